@@ -1,0 +1,29 @@
+// The counters the module exports to its host, and the per-thread pending charges that the
+// metering pass writes at every block. Names and types are part of the host contract.
+#pragma once
+
+#include <cstdint>
+
+extern "C" {
+extern std::int64_t __fuel_remaining;
+extern std::uint64_t __runtime_signature;
+extern std::int64_t __total_memory_usage;
+extern std::int64_t __curr_memory_usage;
+extern std::int64_t __max_memory_usage;
+
+// Initial-exec TLS: reached with one segment-relative access, no __tls_get_addr call.
+extern __thread std::int64_t __thread_local_fuel_used __attribute__((tls_model("initial-exec")));
+extern __thread std::uint64_t __thread_local_runtime_signature
+    __attribute__((tls_model("initial-exec")));
+
+// Commits the calling thread's pending charge and signature; the metering pass calls it at
+// every normal return of a metered function.
+void __commit_tls();
+// Subtracts `amount` from the budget; ends the process with status 87 when it goes negative.
+void __check_fuel(std::int64_t amount);
+}
+
+namespace kel::rt {
+// The build-time start value of __runtime_signature (see meter/block_constants.h).
+inline constexpr std::uint64_t initial_runtime_signature = 0x6b656c2d7369676eULL ^ 0x9e3779b97f4a7c15ULL;
+} // namespace kel::rt

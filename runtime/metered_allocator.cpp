@@ -1,0 +1,55 @@
+// The module's allocator: every request first updates the three exported memory counters
+// (current, then total, then peak; relaxed atomics) and only then calls the host. A refused
+// request stays counted and goes to the host's __kel_alloc_error, which does not return.
+#include "kel/host.h"
+#include "kel/runtime/allocator.h"
+#include "kel/runtime/counters.h"
+
+#include <cstdint>
+
+namespace kel::rt {
+namespace {
+
+void raise_peak(std::int64_t candidate) {
+  std::int64_t seen = __atomic_load_n(&__max_memory_usage, __ATOMIC_RELAXED);
+  while (candidate > seen &&
+         !__atomic_compare_exchange_n(&__max_memory_usage, &seen, candidate, true,
+                                      __ATOMIC_RELAXED, __ATOMIC_RELAXED)) {
+  }
+}
+
+void count_growth(std::int64_t delta) {
+  std::int64_t before = __atomic_fetch_add(&__curr_memory_usage, delta, __ATOMIC_RELAXED);
+  __atomic_fetch_add(&__total_memory_usage, delta > 0 ? delta : 0, __ATOMIC_RELAXED);
+  raise_peak(before);
+}
+
+} // namespace
+
+void* allocate(std::size_t size, std::size_t align) {
+  count_growth(static_cast<std::int64_t>(size));
+  void* p = __kel_alloc(size, align);
+  if (p == nullptr) __kel_alloc_error(size, align);
+  return p;
+}
+
+void* allocate_zeroed(std::size_t size, std::size_t align) {
+  count_growth(static_cast<std::int64_t>(size));
+  void* p = __kel_alloc_zeroed(size, align);
+  if (p == nullptr) __kel_alloc_error(size, align);
+  return p;
+}
+
+void* reallocate(void* ptr, std::size_t old_size, std::size_t align, std::size_t new_size) {
+  count_growth(static_cast<std::int64_t>(new_size) - static_cast<std::int64_t>(old_size));
+  void* p = __kel_realloc(ptr, old_size, align, new_size);
+  if (p == nullptr) __kel_alloc_error(new_size, align);
+  return p;
+}
+
+void deallocate(void* ptr, std::size_t size, std::size_t align) {
+  __atomic_fetch_sub(&__curr_memory_usage, static_cast<std::int64_t>(size), __ATOMIC_RELAXED);
+  __kel_dealloc(ptr, size, align);
+}
+
+} // namespace kel::rt
