@@ -1,0 +1,140 @@
+#include "host/lib/module.h"
+
+#include "host/lib/host_allocator.h"
+
+#include <chrono>
+#include <climits>
+#include <cstring>
+#include <dlfcn.h>
+#include <unistd.h>
+
+namespace kel::host {
+
+std::unique_ptr<Module> Module::load(const std::string& path, std::string& error) {
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    const char* why = dlerror();
+    error = "cannot load module " + path + ": " + (why ? why : "unknown error");
+    return nullptr;
+  }
+  std::unique_ptr<Module> m(new Module());
+  m->handle_ = handle;
+  auto find = [&](const char* name) -> void* {
+    void* p = dlsym(handle, name);
+    if (p == nullptr && error.empty())
+      error = "module " + path + " does not export " + std::string(name);
+    return p;
+  };
+  m->entry_point_ = reinterpret_cast<decltype(m->entry_point_)>(find("entry_point"));
+  m->help_ = reinterpret_cast<decltype(m->help_)>(find("help"));
+  m->fuel_remaining_ = static_cast<std::int64_t*>(find("__fuel_remaining"));
+  m->runtime_signature_ = static_cast<std::uint64_t*>(find("__runtime_signature"));
+  m->total_memory_usage_ = static_cast<std::int64_t*>(find("__total_memory_usage"));
+  m->curr_memory_usage_ = static_cast<std::int64_t*>(find("__curr_memory_usage"));
+  m->max_memory_usage_ = static_cast<std::int64_t*>(find("__max_memory_usage"));
+  if (!error.empty()) return nullptr;
+  return m;
+}
+
+Module::~Module() {
+  if (handle_ != nullptr) dlclose(handle_);
+}
+
+Counters Module::counters() const {
+  return {__atomic_load_n(fuel_remaining_, __ATOMIC_RELAXED),
+          __atomic_load_n(runtime_signature_, __ATOMIC_RELAXED),
+          __atomic_load_n(total_memory_usage_, __ATOMIC_RELAXED),
+          __atomic_load_n(curr_memory_usage_, __ATOMIC_RELAXED),
+          __atomic_load_n(max_memory_usage_, __ATOMIC_RELAXED)};
+}
+
+void Module::reset_memory_counters() const {
+  *total_memory_usage_ = 0;
+  *curr_memory_usage_ = 0;
+  *max_memory_usage_ = 0;
+}
+
+std::string default_module_path() {
+  char buf[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  std::string exe = n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string("kel");
+  std::string dir = exe.substr(0, exe.find_last_of('/') + 1);
+  return dir + "../lib/libvelunder.so";
+}
+
+namespace {
+
+struct Collector {
+  CallOutcome* outcome;
+};
+
+kel_error* collect(void* context, const kel_solution* solution) {
+  auto* c = static_cast<Collector*>(context);
+  c->outcome->deliveries += 1;
+  const auto* bytes = static_cast<const std::uint8_t*>(solution->variables.ptr);
+  c->outcome->last_delivery.emplace(bytes, bytes + solution->variables.len);
+  return nullptr;
+}
+
+constexpr kel_callable_vtable collector_table{{nullptr, nullptr, nullptr, nullptr, nullptr},
+                                              collect};
+
+} // namespace
+
+CallOutcome call_module(const Module& module, const kel_challenge& challenge,
+                        const std::optional<std::string>& hyperparameters, std::int64_t budget) {
+  CallOutcome outcome;
+  outcome.fuel_budget = budget;
+  reset_allocator_tally();
+
+  kel_hyperparameters record{KEL_HYPERPARAMETERS_ABSENT, nullptr, 0};
+  if (hyperparameters) {
+    const std::string& text = *hyperparameters;
+    record.capacity = text.size();
+    record.len = text.size();
+    record.ptr = reinterpret_cast<std::uint8_t*>(alignof(std::uint8_t));
+    if (!text.empty()) {
+      record.ptr = static_cast<std::uint8_t*>(__kel_alloc(text.size(), 1));
+      if (record.ptr == nullptr) __kel_alloc_error(text.size(), 1);
+      std::memcpy(record.ptr, text.data(), text.size());
+    }
+  }
+
+  Collector collector{&outcome};
+  module.set_fuel(budget);
+  auto start = std::chrono::steady_clock::now();
+  kel_error* error = module.entry_point(&challenge, &collector, &collector_table, &record);
+  auto stop = std::chrono::steady_clock::now();
+  outcome.after = module.counters();
+  outcome.seconds = std::chrono::duration<double>(stop - start).count();
+
+  if (error != nullptr) {
+    const char* ptr = nullptr;
+    std::size_t len = 0;
+    error->vtable->message(error, &ptr, &len);
+    outcome.error = std::string(ptr, len);
+    error->vtable->release(error);
+  }
+  AllocatorTally tally = allocator_tally();
+  outcome.host_allocated_bytes = tally.allocated_bytes;
+  outcome.host_outstanding_bytes = tally.outstanding_bytes;
+  return outcome;
+}
+
+bool satisfies(const kel_challenge& challenge, const std::vector<std::uint8_t>& variables) {
+  const auto* clauses = static_cast<const kel_list*>(challenge.clauses.ptr);
+  for (std::uint64_t i = 0; i < challenge.clauses.len; ++i) {
+    const auto* lits = static_cast<const std::int32_t*>(clauses[i].ptr);
+    bool satisfied = false;
+    for (std::uint64_t j = 0; j < clauses[i].len && !satisfied; ++j) {
+      std::int64_t l = lits[j];
+      std::uint64_t v = static_cast<std::uint64_t>(l < 0 ? -l : l);
+      if (v == 0 || v > variables.size()) continue;
+      satisfied = (variables[v - 1] != 0) == (l > 0);
+    }
+    if (!satisfied) return false;
+  }
+  return true;
+}
+
+} // namespace kel::host

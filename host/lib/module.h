@@ -1,0 +1,81 @@
+// Loading a solver module and making one metered call of its entry_point, as a host runtime
+// does: write the budget, hand over the challenge, the save_solution callable and the
+// hyperparameters text, collect every delivery, read the counters.
+#pragma once
+
+#include "kel/host.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kel::host {
+
+// The five exported counters, as read after a call.
+struct Counters {
+  std::int64_t fuel_remaining;
+  std::uint64_t runtime_signature;
+  std::int64_t total_memory_usage;
+  std::int64_t curr_memory_usage;
+  std::int64_t max_memory_usage;
+};
+
+class Module {
+public:
+  // Loads the library at `path` (dlopen, symbols bound at once). On failure returns null and
+  // sets `error` to one line.
+  static std::unique_ptr<Module> load(const std::string& path, std::string& error);
+  ~Module();
+  Module(const Module&) = delete;
+  Module& operator=(const Module&) = delete;
+
+  Counters counters() const;
+  void set_fuel(std::int64_t budget) const { *fuel_remaining_ = budget; }
+  void set_signature(std::uint64_t value) const { *runtime_signature_ = value; }
+  void reset_memory_counters() const;
+
+  kel_error* entry_point(const kel_challenge* challenge, void* context,
+                         const kel_callable_vtable* table, kel_hyperparameters* hp) const {
+    return entry_point_(challenge, context, table, hp);
+  }
+  void help() const { help_(); }
+
+private:
+  Module() = default;
+  void* handle_ = nullptr;
+  decltype(&::entry_point) entry_point_ = nullptr;
+  decltype(&::help) help_ = nullptr;
+  std::int64_t* fuel_remaining_ = nullptr;
+  std::uint64_t* runtime_signature_ = nullptr;
+  std::int64_t* total_memory_usage_ = nullptr;
+  std::int64_t* curr_memory_usage_ = nullptr;
+  std::int64_t* max_memory_usage_ = nullptr;
+};
+
+// What one call of entry_point did.
+struct CallOutcome {
+  std::size_t deliveries = 0;
+  std::optional<std::vector<std::uint8_t>> last_delivery; // the last Solution's variables
+  std::optional<std::string> error;                       // message of a returned error value
+  std::int64_t fuel_budget = 0;
+  Counters after{};                        // read right after entry_point returned
+  std::int64_t host_allocated_bytes = 0;   // host allocator tally of this call, the text
+  std::int64_t host_outstanding_bytes = 0; // buffer included, after the error was released
+  double seconds = 0;
+};
+
+// The default module: libvelunder.so in the lib/ folder beside the running executable's bin/.
+std::string default_module_path();
+
+// Makes one call. The budget is written into __fuel_remaining first; the signature and memory
+// counters are left as they stand. `hyperparameters` absent means no text.
+CallOutcome call_module(const Module& module, const kel_challenge& challenge,
+                        const std::optional<std::string>& hyperparameters, std::int64_t budget);
+
+// True when `variables` (one byte per variable) satisfies every clause of `challenge`.
+bool satisfies(const kel_challenge& challenge, const std::vector<std::uint8_t>& variables);
+
+} // namespace kel::host

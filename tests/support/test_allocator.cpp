@@ -1,0 +1,83 @@
+#include "tests/support/test_allocator.h"
+
+#include "kel/host.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace kel::test {
+namespace {
+std::atomic<std::int64_t> requests{0};
+std::atomic<std::int64_t> outstanding{0};
+std::atomic<std::int64_t> allocated{0};
+std::atomic<std::int64_t> refused_request{0};
+
+bool refuse_this() {
+  std::int64_t n = requests.fetch_add(1) + 1;
+  return n == refused_request.load();
+}
+
+void* raw(std::size_t size, std::size_t align) {
+  if (align <= alignof(std::max_align_t)) return std::malloc(size);
+  return std::aligned_alloc(align, (size + align - 1) / align * align);
+}
+} // namespace
+
+AllocatorTally tally() {
+  return {requests.load(), outstanding.load(), allocated.load()};
+}
+void reset_tally() {
+  requests = 0;
+  outstanding = 0;
+  allocated = 0;
+}
+void refuse_request(std::int64_t n) {
+  refused_request = n;
+}
+
+} // namespace kel::test
+
+using namespace kel::test;
+
+extern "C" {
+void* __kel_alloc(std::size_t size, std::size_t align) {
+  if (refuse_this()) return nullptr;
+  outstanding += size;
+  allocated += size;
+  return raw(size, align);
+}
+void* __kel_alloc_zeroed(std::size_t size, std::size_t align) {
+  if (refuse_this()) return nullptr;
+  outstanding += size;
+  allocated += size;
+  void* p = raw(size, align);
+  if (p) std::memset(p, 0, size);
+  return p;
+}
+void* __kel_realloc(void* ptr, std::size_t old_size, std::size_t align, std::size_t new_size) {
+  if (refuse_this()) return nullptr;
+  outstanding += static_cast<std::int64_t>(new_size) - static_cast<std::int64_t>(old_size);
+  if (new_size > old_size) allocated += new_size - old_size;
+  if (align <= alignof(std::max_align_t)) return std::realloc(ptr, new_size);
+  void* p = raw(new_size, align);
+  if (p) std::memcpy(p, ptr, old_size < new_size ? old_size : new_size);
+  std::free(ptr);
+  return p;
+}
+void __kel_dealloc(void* ptr, std::size_t size, std::size_t) {
+  outstanding -= size;
+  std::free(ptr);
+}
+extern std::int64_t __curr_memory_usage;
+extern std::int64_t __total_memory_usage;
+void __kel_alloc_error(std::size_t size, std::size_t align) {
+  std::fprintf(stderr,
+               "test host: refused an allocation of %zu bytes (alignment %zu); module counters: "
+               "current %ld, total %ld\n",
+               size, align, static_cast<long>(__curr_memory_usage),
+               static_cast<long>(__total_memory_usage));
+  std::exit(3);
+}
+}
