@@ -28,7 +28,6 @@ TEST(Failure, CheckedIndexingReportsLengthAndIndexOnce) {
   EXPECT_NE(report.find("index out of bounds: the len is 2 but the index is 5"), std::string::npos)
       << report;
   EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1) << report;
-  (void)line;
 }
 
 } // namespace
