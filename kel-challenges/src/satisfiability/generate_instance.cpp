@@ -1,0 +1,79 @@
+// Challenge::generate_instance: a random instance of three-literal clauses, determined by the
+// seed and the track alone.
+//
+// A ChaCha12 generator keyed with the seed yields 32 words whose low bytes seed a
+// Xoshiro256++ generator; every variable and then every sign comes from that one. All variable
+// draws precede all sign draws, so two tracks that differ only in their clause count agree on
+// the variables of their common first clauses.
+#include "kel-challenges/src/random/chacha12.h"
+#include "kel-challenges/src/random/sampling.h"
+#include "kel-challenges/src/random/xoshiro256pp.h"
+#include "kel-challenges/src/satisfiability/challenge.h"
+
+#include <cstdint>
+
+namespace kel::satisfiability {
+namespace {
+
+constexpr std::size_t kLiteralsPerClause = 3;
+
+// floor(num_variables * ratio / 1000) in double precision, saturating at the ends of the
+// unsigned 64-bit range (exact whenever the product is below 2^53).
+std::uint64_t clause_count(std::uint64_t num_variables, std::uint32_t ratio) {
+  const double quotient = static_cast<double>(num_variables) * static_cast<double>(ratio) / 1000.0;
+  // The quotient is never negative or NaN; truncation is the floor.
+  if (quotient >= 18446744073709551616.0) return UINT64_MAX;
+  return static_cast<std::uint64_t>(quotient);
+}
+
+random::Xoshiro256ppGenerator derived_generator(const Seed& seed) {
+  random::ChaCha12Generator chacha = random::chacha12_from_seed(seed.bytes);
+  std::uint8_t derived[32];
+  for (std::uint8_t& byte : derived)
+    byte = static_cast<std::uint8_t>(chacha.draw_u32());
+  return random::xoshiro_from_seed(derived);
+}
+
+} // namespace
+
+Challenge Challenge::generate_instance(const Seed& seed, const Track& track) {
+  random::Xoshiro256ppGenerator rng = derived_generator(seed);
+
+  // Variables 1 .. num_variables, the bound taken as a signed 32-bit value: 0 and counts of
+  // 2^31 - 1 and above (mod 2^32) leave an empty range.
+  const std::int32_t high =
+      static_cast<std::int32_t>(static_cast<std::uint32_t>(track.num_variables + 1));
+  const random::UniformIntRange variables = random::uniform_int_range(1, high);
+
+  const std::uint64_t m = clause_count(track.num_variables, track.clauses_to_variables_ratio);
+  if ((m == 0 ? 1 : m) > static_cast<std::uint64_t>(INT64_MAX) / kLiteralsPerClause) {
+    fail("shape too large: the product of the non-zero axis lengths overflows the signed size "
+         "type");
+  }
+  const std::size_t cells = static_cast<std::size_t>(m) * kLiteralsPerClause;
+
+  // Each table is reserved once at its final size and filled in clause order, positions 0, 1, 2.
+  Vec<Literal> variable_table = Vec<Literal>::with_capacity(cells);
+  for (std::size_t i = 0; i < cells; ++i)
+    variable_table.push(random::sample_uniform_int(variables, rng));
+  Vec<Literal> sign_table = Vec<Literal>::with_capacity(cells);
+  for (std::size_t i = 0; i < cells; ++i)
+    sign_table.push(random::draw_bool(rng) ? 1 : -1);
+
+  Challenge challenge;
+  challenge.clauses = Vec<Clause>::with_capacity(m);
+  const Literal* var = variable_table.data();
+  const Literal* sign = sign_table.data();
+  for (std::size_t i = 0; i < cells; i += kLiteralsPerClause) {
+    Clause clause = Clause::with_capacity(kLiteralsPerClause);
+    clause.push(var[i] * sign[i]);
+    clause.push(var[i + 1] * sign[i + 1]);
+    clause.push(var[i + 2] * sign[i + 2]);
+    challenge.clauses.push(static_cast<Clause&&>(clause));
+  }
+  challenge.seed = seed;
+  challenge.num_variables = track.num_variables;
+  return challenge;
+}
+
+} // namespace kel::satisfiability
