@@ -59,6 +59,16 @@ void refuse_request_number(std::int64_t n) {
 using kel::host::admit;
 
 extern "C" {
+// The allocation-failure handler ends the process in the middle of a module call, with the
+// call's blocks still held. They are not leaks, so LeakSanitizer (in sanitizer builds) skips
+// its at-exit check then.
+static int ending_inside_a_call = 0;
+__attribute__((visibility("default"))) int __lsan_is_turned_off() {
+  return ending_inside_a_call;
+}
+}
+
+extern "C" {
 
 __attribute__((visibility("default"))) void* __kel_alloc(std::size_t size, std::size_t align) {
   if (!admit(static_cast<std::int64_t>(size))) return nullptr;
@@ -94,6 +104,7 @@ __attribute__((visibility("default"))) void __kel_dealloc(void* ptr, std::size_t
 }
 
 __attribute__((visibility("default"))) void __kel_alloc_error(std::size_t size, std::size_t align) {
+  ending_inside_a_call = 1;
   std::fflush(stdout);
   std::fprintf(stderr, "kel: the host refused an allocation of %zu bytes (alignment %zu)\n", size,
                align);

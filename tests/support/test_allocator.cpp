@@ -42,6 +42,16 @@ void refuse_request(std::int64_t n) {
 using namespace kel::test;
 
 extern "C" {
+// The allocation-failure handler ends the process in the middle of a module call, with the
+// call's blocks still held. They are not leaks, so LeakSanitizer (in sanitizer builds) skips
+// its at-exit check then.
+static int ending_inside_a_call = 0;
+__attribute__((visibility("default"))) int __lsan_is_turned_off() {
+  return ending_inside_a_call;
+}
+}
+
+extern "C" {
 void* __kel_alloc(std::size_t size, std::size_t align) {
   if (refuse_this()) return nullptr;
   outstanding += size;
@@ -73,6 +83,7 @@ void __kel_dealloc(void* ptr, std::size_t size, std::size_t) {
 extern std::int64_t __curr_memory_usage;
 extern std::int64_t __total_memory_usage;
 void __kel_alloc_error(std::size_t size, std::size_t align) {
+  ending_inside_a_call = 1;
   std::fprintf(stderr,
                "test host: refused an allocation of %zu bytes (alignment %zu); module counters: "
                "current %ld, total %ld\n",
