@@ -11,6 +11,7 @@
 #include "kel-challenges/src/satisfiability/challenge.h"
 
 #include <cstdint>
+#include <utility>
 
 namespace kel::satisfiability {
 namespace {
@@ -69,7 +70,7 @@ Challenge Challenge::generate_instance(const Seed& seed, const Track& track) {
     clause.push(var[i] * sign[i]);
     clause.push(var[i + 1] * sign[i + 1]);
     clause.push(var[i + 2] * sign[i + 2]);
-    challenge.clauses.push(static_cast<Clause&&>(clause));
+    challenge.clauses.push(std::move(clause));
   }
   challenge.seed = seed;
   challenge.num_variables = track.num_variables;
