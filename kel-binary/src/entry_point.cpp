@@ -3,6 +3,7 @@
 // "Panic occurred calling solve_challenge"; anything else that unwinds into it ends the process.
 #include "kel-algorithms/src/satisfiability/velunder/mod.h"
 #include "kel-binary/src/error_value.h"
+#include "kel-binary/src/hyperparameters.h"
 #include "kel/core/failure.h"
 #include "kel/host.h"
 
@@ -14,10 +15,18 @@ namespace {
 // reaches this frame ends the process instead of unwinding into the host.
 kel_error* guarded_entry(const kel_challenge* challenge, kel::velunder::SaveSolution save,
                          kel_hyperparameters* hyperparameters) noexcept {
+  const Challenge& instance = Challenge::view_of(challenge);
   try {
-    // TODO hyperparameter intake
-    (void)hyperparameters;
-    return kel::velunder::solve_challenge(Challenge::view_of(challenge), save, nullptr);
+    // The capacity word alone says whether there is a text; the other words are then not read.
+    if (hyperparameters->capacity == KEL_HYPERPARAMETERS_ABSENT) {
+      return kel::velunder::solve_challenge(instance, save, nullptr);
+    }
+    // Release order: the reader's buffers (inside parse_hyperparameters), the text, and after
+    // the solver the map. On a failure, unwinding releases whichever of them is still held.
+    kel::binary::HostText text(*hyperparameters);
+    kel::json::Object map = kel::binary::parse_hyperparameters(text.view());
+    text.release();
+    return kel::velunder::solve_challenge(instance, save, &map);
   } catch (const kel::Failure&) {
     return kel::binary::make_error("Panic occurred calling solve_challenge");
   }
@@ -31,4 +40,6 @@ entry_point(const kel_challenge* challenge, void* save_solution_context,
   return guarded_entry(challenge, {save_solution_context, save_solution_table}, hyperparameters);
 }
 
-extern "C" __attribute__((visibility("default"))) void help() { kel::velunder::help(); }
+extern "C" __attribute__((visibility("default"))) void help() {
+  kel::velunder::help();
+}
