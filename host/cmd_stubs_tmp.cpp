@@ -3,7 +3,6 @@
 namespace kel::host {
 void add_solve_command(CLI::App&) {}
 void add_help_command(CLI::App&) {}
-void add_generate_command(CLI::App&) {}
 void add_verify_command(CLI::App&) {}
 void add_bench_command(CLI::App&) {}
 } // namespace kel::host
