@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     return kel::host::exit_usage;
   } catch (const kel::host::ExitError& e) {
     std::fflush(stdout);
-    std::fprintf(stderr, "kel: %s\n", e.message.c_str());
+    if (!e.message.empty()) std::fprintf(stderr, "kel: %s\n", e.message.c_str());
     return e.status;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "kel: %s\n", e.what());

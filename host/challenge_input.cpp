@@ -1,0 +1,128 @@
+#include "host/challenge_input.h"
+
+#include "kel-challenges/src/satisfiability/text_forms/dimacs.h"
+#include "kel-challenges/src/satisfiability/text_forms/text_forms.h"
+#include "kel/core/failure.h"
+
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+
+namespace kel::host {
+
+using satisfiability::Challenge;
+using satisfiability::Seed;
+using satisfiability::Track;
+
+void add_challenge_options(CLI::App& command, ChallengeOptions& options) {
+  auto* challenge = command
+                        .add_option("--challenge", options.challenge_file,
+                                    "the challenge as a keyed JSON record; - reads standard input")
+                        ->type_name("FILE");
+  auto* dimacs = command
+                     .add_option("--dimacs", options.dimacs_file,
+                                 "the challenge as a DIMACS CNF file; - reads standard input")
+                     ->type_name("FILE");
+  command
+      .add_option("--seed", options.seed_hex,
+                  "64 hex digits: with --track the instance seed, with --dimacs the seed "
+                  "handed to the solver")
+      ->type_name("HEX64")
+      ->default_str("all zero bytes")
+      ->excludes(challenge);
+  auto* track = command
+                    .add_option("--track", options.track_text,
+                                "generate the challenge: "
+                                "num_variables=N,clauses_to_variables_ratio=R")
+                    ->type_name("TRACK");
+  challenge->excludes(dimacs)->excludes(track);
+  dimacs->excludes(track);
+}
+
+std::string read_input_file(const std::string& path, const std::string& what) {
+  std::FILE* in = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
+  if (in == nullptr) input_error(what + " " + path + ": cannot open: " + std::strerror(errno));
+  std::string text;
+  char buffer[1 << 16];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+    text.append(buffer, n);
+  bool failed = std::ferror(in) != 0;
+  int error = errno;
+  if (in != stdin) std::fclose(in);
+  if (failed) input_error(what + " " + path + ": cannot read: " + std::strerror(error));
+  return text;
+}
+
+Seed seed_option(const std::string& option, const std::string& hex) {
+  if (hex.empty()) return Seed{};
+  std::string error;
+  std::optional<Seed> seed = satisfiability::parse_seed_hex(hex, error);
+  if (!seed) input_error(option + ": " + error);
+  return *seed;
+}
+
+std::int64_t integer_option(const std::string& option, const std::string& text, std::int64_t min,
+                            std::int64_t max) {
+  std::int64_t value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  bool digits = !text.empty() && (std::isdigit(static_cast<unsigned char>(text[0])) ||
+                                  (text[0] == '-' && text.size() > 1));
+  if (!digits || end != text.data() + text.size() || ec == std::errc::invalid_argument)
+    input_error(option + ": '" + text + "' is not a decimal integer");
+  if (ec == std::errc::result_out_of_range || value < min || value > max)
+    input_error(option + ": " + text + " is out of range (" + std::to_string(min) + " to " +
+                std::to_string(max) + ")");
+  return value;
+}
+
+Seed offset_seed(const Seed& base, std::uint64_t offset) {
+  Seed seed = base;
+  std::uint64_t word = 0;
+  for (int i = 7; i >= 0; --i)
+    word = word << 8 | seed.bytes[i];
+  word += offset;
+  for (int i = 0; i < 8; ++i)
+    seed.bytes[i] = static_cast<std::uint8_t>(word >> (8 * i));
+  return seed;
+}
+
+Track track_option(const std::string& option, const std::string& text) {
+  std::string error;
+  std::optional<Track> track = satisfiability::read_track(text, error);
+  if (!track) input_error(option + ": " + error);
+  return *track;
+}
+
+Challenge load_challenge(const ChallengeOptions& options) {
+  std::string error;
+  if (!options.challenge_file.empty()) {
+    std::string text = read_input_file(options.challenge_file, "--challenge");
+    std::optional<Challenge> challenge = satisfiability::read_challenge_record(text, error);
+    if (!challenge) input_error("--challenge " + options.challenge_file + ": " + error);
+    return std::move(*challenge);
+  }
+  if (!options.dimacs_file.empty()) {
+    Seed seed = seed_option("--seed", options.seed_hex);
+    std::string text = read_input_file(options.dimacs_file, "--dimacs");
+    std::optional<Challenge> challenge = satisfiability::read_dimacs(text, error);
+    if (!challenge) input_error("--dimacs " + options.dimacs_file + ": " + error);
+    challenge->seed = seed;
+    return std::move(*challenge);
+  }
+  if (!options.track_text.empty()) {
+    Seed seed = seed_option("--seed", options.seed_hex);
+    Track track = track_option("--track", options.track_text);
+    try {
+      return Challenge::generate_instance(seed, track);
+    } catch (const Failure& failure) {
+      input_error("--track " + options.track_text + ": cannot generate: " + failure.message);
+    }
+  }
+  input_error("no challenge given: use --challenge FILE, --dimacs FILE or --seed HEX64 --track "
+              "TRACK");
+}
+
+} // namespace kel::host

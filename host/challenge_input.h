@@ -1,0 +1,49 @@
+// Where a subcommand takes its challenge from: a keyed JSON record (--challenge FILE, `-` for
+// standard input), a DIMACS file (--dimacs FILE, with --seed as the solver's seed), or the
+// generator (--seed HEX64 --track TRACK). Shared by `kel solve` and `kel verify`.
+#pragma once
+
+#include "host/cli.h"
+#include "kel-challenges/src/satisfiability/challenge.h"
+#include "kel/host.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace kel::host {
+
+struct ChallengeOptions {
+  std::string challenge_file;
+  std::string dimacs_file;
+  std::string seed_hex;
+  std::string track_text;
+};
+
+// Registers --challenge, --dimacs, --seed and --track on `command`.
+void add_challenge_options(CLI::App& command, ChallengeOptions& options);
+
+// Builds the challenge the options name; an input error is an ExitError (status 2).
+satisfiability::Challenge load_challenge(const ChallengeOptions& options);
+
+// Reads a whole file (`-`: standard input); an unreadable file is an ExitError naming `what`.
+std::string read_input_file(const std::string& path, const std::string& what);
+
+// The view of a Challenge as the boundary record it is laid out as.
+inline const kel_challenge& boundary_view(const satisfiability::Challenge& challenge) {
+  return *reinterpret_cast<const kel_challenge*>(&challenge);
+}
+
+// A seed from its 64 hex digits, or an ExitError naming `option`.
+satisfiability::Seed seed_option(const std::string& option, const std::string& hex);
+// A decimal integer in [min, max] given to `option`, or an ExitError naming it.
+std::int64_t integer_option(const std::string& option, const std::string& text, std::int64_t min,
+                            std::int64_t max = INT64_MAX);
+// A seed given as HEX64 whose first 8 bytes are read as a little-endian integer, plus `offset`
+// (wrapping).
+satisfiability::Seed offset_seed(const satisfiability::Seed& base, std::uint64_t offset);
+
+// A track from its key=value text, or an ExitError naming `option`.
+satisfiability::Track track_option(const std::string& option, const std::string& text);
+
+} // namespace kel::host

@@ -1,0 +1,121 @@
+// kel solve: load the module, hand it one challenge (read, or generated from a seed and a
+// track) and report every call; kel help: the module's own help line.
+#include "host/challenge_input.h"
+#include "host/cli.h"
+#include "host/lib/host_allocator.h"
+#include "host/solve_report.h"
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace kel::host {
+
+namespace {
+
+struct SolveOptions {
+  ChallengeOptions challenge;
+  std::string fuel = std::to_string(default_fuel);
+  std::string hyperparameters;
+  CLI::Option* hyperparameters_option = nullptr;
+  std::string repeat = "1";
+  std::string memory_limit;
+  std::string format = "text";
+  std::string module_path;
+};
+
+void print(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+int run_solve(const SolveOptions& options) {
+  std::int64_t fuel = integer_option("--fuel", options.fuel, 0);
+  std::int64_t repeat = integer_option("--repeat", options.repeat, 1, 1000000);
+  std::int64_t memory_limit =
+      options.memory_limit.empty() ? -1 : integer_option("--memory-limit", options.memory_limit, 0);
+  satisfiability::Challenge challenge = load_challenge(options.challenge);
+  std::unique_ptr<Module> module =
+      load_module(options.module_path.empty() ? default_module_path() : options.module_path);
+  std::optional<std::string> hyperparameters;
+  if (options.hyperparameters_option->count() > 0) hyperparameters = options.hyperparameters;
+  set_memory_limit(memory_limit);
+
+  bool all_succeeded = true;
+  for (std::int64_t call = 1; call <= repeat; ++call) {
+    SolveResult result = solve_once(*module, challenge, hyperparameters, fuel);
+    all_succeeded = all_succeeded && result.succeeded();
+    if (options.format == "json") {
+      print(json_report(result) + "\n");
+    } else if (options.format == "competition") {
+      print(competition_report(result));
+    } else {
+      if (repeat > 1)
+        print("call " + std::to_string(call) + " of " + std::to_string(repeat) + "\n");
+      print(text_report(result));
+    }
+  }
+  std::fflush(stdout);
+  if (options.format == "competition") return all_succeeded ? 10 : exit_ok;
+  return all_succeeded ? exit_ok : exit_unsatisfied;
+}
+
+} // namespace
+
+void add_solve_command(CLI::App& app) {
+  auto options = std::make_shared<SolveOptions>();
+  CLI::App* solve =
+      app.add_subcommand("solve", "solve one challenge through the module and report its figures");
+  add_challenge_options(*solve, options->challenge);
+  solve->add_option("--fuel", options->fuel, "the fuel budget written before every call")
+      ->type_name("N")
+      ->default_str(std::to_string(default_fuel) + " (2^63-1)");
+  options->hyperparameters_option = solve
+                                        ->add_option("--hyperparameters", options->hyperparameters,
+                                                     "the hyperparameters text, a JSON object")
+                                        ->type_name("TEXT")
+                                        ->default_str("absent (no text)");
+  solve
+      ->add_option("--repeat", options->repeat,
+                   "calls made in this process; fuel is reset before each, the signature and "
+                   "memory counters accumulate")
+      ->type_name("K")
+      ->capture_default_str();
+  solve
+      ->add_option("--memory-limit", options->memory_limit,
+                   "refuse any allocation that would take the host's outstanding bytes past "
+                   "BYTES (exit status 3)")
+      ->type_name("BYTES")
+      ->default_str("no limit");
+  solve->add_option("--format", options->format, "text, json (one object per call) or competition")
+      ->type_name("FORMAT")
+      ->capture_default_str()
+      ->check(CLI::IsMember({"text", "json", "competition"}));
+  solve->add_option("--module", options->module_path, "the solver module to load")
+      ->type_name("PATH")
+      ->default_str("lib/libvelunder.so beside the kel executable's bin/");
+  solve->footer("Exit status: 0 satisfied, 1 not satisfied or an error returned, 2 usage or "
+                "input error, 3 refused allocation, 87 fuel exhausted; with --format competition "
+                "10 satisfied, 0 otherwise.");
+  solve->callback([options] {
+    int status = run_solve(*options);
+    if (status != 0) throw ExitError{status, ""};
+  });
+}
+
+void add_help_command(CLI::App& app) {
+  auto module_path = std::make_shared<std::string>();
+  CLI::App* help = app.add_subcommand("help", "print the module's help text");
+  help->add_option("--module", *module_path, "the solver module to load")
+      ->type_name("PATH")
+      ->default_str("lib/libvelunder.so beside the kel executable's bin/");
+  help->callback([module_path] {
+    std::unique_ptr<Module> module =
+        load_module(module_path->empty() ? default_module_path() : *module_path);
+    std::fflush(stdout);
+    module->help();
+    std::fflush(stdout);
+  });
+}
+
+} // namespace kel::host

@@ -1,0 +1,180 @@
+#include "host/solve_report.h"
+
+#include "host/challenge_input.h"
+#include "kel-challenges/src/satisfiability/text_forms/text_forms.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+namespace kel::host {
+
+std::unique_ptr<Module> load_module(const std::string& path) {
+  std::string error;
+  std::unique_ptr<Module> module = Module::load(path, error);
+  if (!module) input_error(error);
+  return module;
+}
+
+SolveResult solve_once(const Module& module, const satisfiability::Challenge& challenge,
+                       const std::optional<std::string>& hyperparameters, std::int64_t budget) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  SolveResult result;
+  const kel_challenge& view = boundary_view(challenge);
+  result.outcome = call_module(module, view, hyperparameters, budget);
+  result.num_variables = challenge.num_variables;
+  result.num_clauses = challenge.clauses.size();
+  const auto& last = result.outcome.last_delivery;
+  result.satisfied = last && last->size() == challenge.num_variables && satisfies(view, *last);
+  return result;
+}
+
+std::string bits_of(const std::vector<std::uint8_t>& variables) {
+  std::string bits(variables.size(), '0');
+  for (std::size_t i = 0; i < variables.size(); ++i)
+    if (variables[i] != 0) bits[i] = '1';
+  return bits;
+}
+
+std::string json_string(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    switch (c) {
+    case '"':
+      out += "\\\"";
+      break;
+    case '\\':
+      out += "\\\\";
+      break;
+    case '\n':
+      out += "\\n";
+      break;
+    case '\r':
+      out += "\\r";
+      break;
+    case '\t':
+      out += "\\t";
+      break;
+    default:
+      if (c < 0x20) {
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+        out += escaped;
+      } else {
+        out += static_cast<char>(c);
+      }
+    }
+  }
+  return out + "\"";
+}
+
+namespace {
+
+std::string solution_text_of(const std::vector<std::uint8_t>& variables) {
+  satisfiability::Solution solution{Vec<std::uint8_t>::from(variables.data(), variables.size())};
+  return satisfiability::write_solution_text(solution);
+}
+
+std::string number(std::int64_t value) {
+  return std::to_string(value);
+}
+
+} // namespace
+
+std::string json_report(const SolveResult& r) {
+  const CallOutcome& o = r.outcome;
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.6f", o.seconds);
+  std::string out = "{\"deliveries\":" + std::to_string(o.deliveries);
+  out += ",\"solution\":" + (o.last_delivery ? "\"" + bits_of(*o.last_delivery) + "\"" : "null");
+  out += ",\"solution_text\":" +
+         (o.last_delivery ? json_string(solution_text_of(*o.last_delivery)) : "null");
+  out += std::string(",\"satisfied\":") + (r.satisfied ? "true" : "false");
+  out += ",\"error\":" + (o.error ? json_string(*o.error) : "null");
+  out += ",\"fuel_budget\":" + number(o.fuel_budget);
+  out += ",\"fuel_remaining\":" + number(o.after.fuel_remaining);
+  out += ",\"fuel_used\":" + number(r.fuel_used());
+  out += ",\"runtime_signature\":\"" + std::to_string(o.after.runtime_signature) + "\"";
+  out += ",\"total_memory_usage\":" + number(o.after.total_memory_usage);
+  out += ",\"curr_memory_usage\":" + number(o.after.curr_memory_usage);
+  out += ",\"max_memory_usage\":" + number(o.after.max_memory_usage);
+  out += ",\"host_allocated_bytes\":" + number(o.host_allocated_bytes);
+  out += ",\"host_outstanding_bytes\":" + number(o.host_outstanding_bytes);
+  out += std::string(",\"seconds\":") + seconds + "}";
+  return out;
+}
+
+std::string human_bytes(double bytes) {
+  static const char* const units[] = {"B", "KiB", "MiB", "GiB", "TiB"};
+  int unit = 0;
+  double magnitude = bytes < 0 ? -bytes : bytes;
+  while (magnitude >= 1024 && unit < 4) {
+    magnitude /= 1024;
+    bytes /= 1024;
+    ++unit;
+  }
+  char out[32];
+  if (unit == 0)
+    std::snprintf(out, sizeof out, "%.0f B", bytes);
+  else
+    std::snprintf(out, sizeof out, "%.1f %s", bytes, units[unit]);
+  return out;
+}
+
+std::string grouped(std::int64_t value) {
+  std::uint64_t magnitude = static_cast<std::uint64_t>(value);
+  if (value < 0) magnitude = 0 - magnitude;
+  std::string digits = std::to_string(magnitude);
+  std::string out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return value < 0 ? "-" + out : out;
+}
+
+std::string text_report(const SolveResult& r) {
+  const CallOutcome& o = r.outcome;
+  std::string result;
+  if (o.error)
+    result = "error: " + *o.error;
+  else if (r.satisfied)
+    result = "satisfied";
+  else if (o.last_delivery)
+    result = "not satisfied";
+  else
+    result = "no assignment delivered";
+  char line[512];
+  std::string out;
+  std::snprintf(line, sizeof line, "challenge:  %s variables, %s clauses\n",
+                grouped(static_cast<std::int64_t>(r.num_variables)).c_str(),
+                grouped(static_cast<std::int64_t>(r.num_clauses)).c_str());
+  out += line;
+  out += "result:     " + result + " (" + std::to_string(o.deliveries) +
+         (o.deliveries == 1 ? " delivery" : " deliveries") + ")\n";
+  out += "fuel:       " + grouped(r.fuel_used()) + " used of " + grouped(o.fuel_budget) + "\n";
+  out += "signature:  " + std::to_string(o.after.runtime_signature) + "\n";
+  out += "memory:     peak " + human_bytes(static_cast<double>(o.after.max_memory_usage)) +
+         ", total " + human_bytes(static_cast<double>(o.after.total_memory_usage)) + "\n";
+  std::snprintf(line, sizeof line, "time:       %.3f s\n", o.seconds);
+  out += line;
+  return out;
+}
+
+std::string competition_report(const SolveResult& r) {
+  if (!r.succeeded()) return "s UNKNOWN\n";
+  std::string out = "s SATISFIABLE\n";
+  std::string line = "v";
+  const std::vector<std::uint8_t>& vars = *r.outcome.last_delivery;
+  for (std::size_t i = 0; i <= vars.size(); ++i) {
+    std::string literal = i == vars.size() ? "0" : (vars[i] ? "" : "-") + std::to_string(i + 1);
+    if (line.size() + 1 + literal.size() > 78) {
+      out += line + "\n";
+      line = "v";
+    }
+    line += " " + literal;
+  }
+  return out + line + "\n";
+}
+
+} // namespace kel::host
