@@ -1,0 +1,84 @@
+// kel verify: check a Solution text against a challenge, without loading any module.
+#include "host/challenge_input.h"
+#include "host/cli.h"
+#include "host/lib/module.h"
+#include "kel-challenges/src/satisfiability/text_forms/text_forms.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kel::host {
+
+namespace {
+
+struct VerifyOptions {
+  ChallengeOptions challenge;
+  std::string solution;
+};
+
+std::string trimmed(const std::string& text) {
+  std::size_t begin = text.find_first_not_of(" \t\r\n");
+  if (begin == std::string::npos) return {};
+  std::size_t end = text.find_last_not_of(" \t\r\n");
+  return text.substr(begin, end - begin + 1);
+}
+
+std::string clause_text(const satisfiability::Clause& clause) {
+  std::string out;
+  for (satisfiability::Literal l : clause)
+    out += std::to_string(l) + " ";
+  return out + "0";
+}
+
+int run_verify(const VerifyOptions& options) {
+  std::string text = options.solution;
+  std::string source = "--solution";
+  if (!text.empty() && text[0] == '@') {
+    source = "--solution " + text;
+    text = read_input_file(text.substr(1), "--solution");
+  }
+  std::string error;
+  std::optional<satisfiability::Solution> solution =
+      satisfiability::read_solution_text(trimmed(text), error);
+  if (!solution) input_error(source + ": " + error);
+
+  satisfiability::Challenge challenge = load_challenge(options.challenge);
+  const auto& vars = solution->variables;
+  if (vars.size() != challenge.num_variables)
+    input_error(source + ": the solution assigns " + std::to_string(vars.size()) +
+                " variables but the challenge has " + std::to_string(challenge.num_variables));
+  std::vector<std::uint8_t> variables(vars.begin(), vars.end());
+  AssignmentCheck check = check_assignment(boundary_view(challenge), variables);
+  if (check.unsatisfied == 0) {
+    std::printf("satisfied\n");
+    return exit_ok;
+  }
+  std::printf("not satisfied: %llu of %zu clauses unsatisfied; the first is clause %llu: %s\n",
+              static_cast<unsigned long long>(check.unsatisfied), challenge.clauses.size(),
+              static_cast<unsigned long long>(check.first_unsatisfied + 1),
+              clause_text(challenge.clauses[check.first_unsatisfied]).c_str());
+  return exit_unsatisfied;
+}
+
+} // namespace
+
+void add_verify_command(CLI::App& app) {
+  auto options = std::make_shared<VerifyOptions>();
+  CLI::App* verify =
+      app.add_subcommand("verify", "check a solution (its Solution text) against a challenge");
+  add_challenge_options(*verify, options->challenge);
+  verify
+      ->add_option("--solution", options->solution,
+                   "the Solution text (base64), or @FILE to read it from FILE (@- standard input)")
+      ->type_name("TEXT|@FILE")
+      ->required();
+  verify->footer("Exit status: 0 satisfied, 1 not satisfied, 2 usage or input error.");
+  verify->callback([options] {
+    int status = run_verify(*options);
+    if (status != 0) throw ExitError{status, ""};
+  });
+}
+
+} // namespace kel::host
