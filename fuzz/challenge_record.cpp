@@ -1,0 +1,27 @@
+// Fuzzes the keyed Challenge record reader. A refused input gives a one-line error; an accepted
+// one a Challenge whose written record reads back to the same Challenge and writes again to the
+// same text.
+#include "fuzz/text_form_checks.h"
+#include "kel-challenges/src/satisfiability/text_forms/text_forms.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace kel::satisfiability;
+  constexpr const char* target = "challenge_record";
+  std::string error;
+  auto challenge = read_challenge_record(kel::fuzz::as_text(data, size), error);
+  if (!challenge) {
+    kel::fuzz::check_error(target, error);
+    return 0;
+  }
+  std::string written;
+  write_challenge_record(*challenge, written);
+  std::string again_error;
+  auto again = read_challenge_record(written, again_error);
+  if (!again) kel::fuzz::finding(target, "written record is refused: " + again_error);
+  if (!kel::fuzz::same_challenge(*again, *challenge))
+    kel::fuzz::finding(target, "written record reads back to another Challenge");
+  std::string rewritten;
+  write_challenge_record(*again, rewritten);
+  if (rewritten != written) kel::fuzz::finding(target, "record writes differently the second time");
+  return 0;
+}

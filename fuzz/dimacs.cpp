@@ -1,0 +1,34 @@
+// Fuzzes the DIMACS reader. A refused input gives a one-line error; an accepted one a Challenge
+// whose written DIMACS text reads back to the same Challenge and writes again to the same text,
+// and whose literals all lie within the header's variable count.
+#include "kel-challenges/src/satisfiability/text_forms/dimacs.h"
+#include "fuzz/text_form_checks.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace kel::satisfiability;
+  constexpr const char* target = "dimacs";
+  std::string error;
+  auto challenge = read_dimacs(kel::fuzz::as_text(data, size), error);
+  if (!challenge) {
+    kel::fuzz::check_error(target, error);
+    return 0;
+  }
+  for (const auto& clause : challenge->clauses)
+    for (Literal l : clause) {
+      std::uint64_t v = l < 0 ? -static_cast<std::uint64_t>(static_cast<std::int64_t>(l))
+                              : static_cast<std::uint64_t>(l);
+      if (v == 0 || v > challenge->num_variables)
+        kel::fuzz::finding(target, "accepted a literal outside 1..V");
+    }
+  std::string written;
+  write_dimacs(*challenge, written);
+  std::string again_error;
+  auto again = read_dimacs(written, again_error);
+  if (!again) kel::fuzz::finding(target, "written DIMACS is refused: " + again_error);
+  if (!kel::fuzz::same_challenge(*again, *challenge))
+    kel::fuzz::finding(target, "written DIMACS reads back to another Challenge");
+  std::string rewritten;
+  write_dimacs(*again, rewritten);
+  if (rewritten != written) kel::fuzz::finding(target, "DIMACS writes differently the second time");
+  return 0;
+}
