@@ -1,0 +1,37 @@
+// Clause preprocessing: simplifies a clause list to the fixpoint of five rules (satisfied
+// clauses, tautologies, false literals, repeated literals, unit clauses) and reports which
+// variables the unit clauses forced. Deterministic: no randomness, no hashing.
+//
+// Allocation pattern (the host sees it through the memory counters): the two fixed lists of
+// num_variables zero bytes each; an exact-size copy of the input list and of each of its
+// clauses; per pass one next list with room for the working list's clause count; per examined
+// non-empty clause one kept-literal list with room for its literals. No list grows.
+#pragma once
+
+#include "kel-challenges/src/satisfiability/challenge.h"
+
+#include <cstdint>
+
+namespace kel::velunder {
+
+using satisfiability::Clause;
+using satisfiability::Literal;
+
+struct PreprocessResult {
+  Vec<std::uint8_t> fixed_true;  // fixed_true[v]: variable v + 1 was forced true
+  Vec<std::uint8_t> fixed_false; // fixed_false[v]: variable v + 1 was forced false
+  // A clause lost its last literal. The list returned is then empty (a pass had changed
+  // something) or holds the clauses before an input clause that was empty to begin with.
+  bool conflict = false;
+};
+
+// Replaces `clauses` by its simplified form. A literal 0 or beyond num_variables is an index
+// failure (kel::fail).
+PreprocessResult preprocess_clauses(Vec<Clause>& clauses, std::uint64_t num_variables);
+
+// The same rules and allocations, reading a borrowed list: `output` receives the simplified
+// list (its old contents are released) and `input` is left as it was.
+PreprocessResult preprocess_clauses_from(const Vec<Clause>& input, Vec<Clause>& output,
+                                         std::uint64_t num_variables);
+
+} // namespace kel::velunder
