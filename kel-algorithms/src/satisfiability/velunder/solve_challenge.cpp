@@ -1,4 +1,5 @@
 #include "kel-algorithms/src/satisfiability/velunder/mod.h"
+#include "kel-algorithms/src/satisfiability/velunder/search.h"
 
 namespace kel::velunder {
 
@@ -8,6 +9,9 @@ kel_error* solve_challenge(const Challenge& challenge, SaveSolution save_solutio
     Solution all_false{Vec<std::uint8_t>::zeroed(challenge.num_variables)};
     save_solution.deliver(all_false);
   }
+  SearchResult result = search(challenge, SearchOptions{});
+  Solution found{static_cast<Vec<std::uint8_t>&&>(result.assignment)};
+  save_solution.deliver(found);
   return nullptr;
 }
 

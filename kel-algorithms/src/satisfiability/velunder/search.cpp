@@ -1,0 +1,378 @@
+#include "kel-algorithms/src/satisfiability/velunder/search.h"
+
+#include "kel-algorithms/src/hashing/clause_set.h"
+#include "kel-algorithms/src/satisfiability/velunder/preprocess_clauses.h"
+#include "kel-challenges/src/random/sampling.h"
+#include "kel/core/failure.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace kel::velunder {
+
+using random::ChaCha12Generator;
+using satisfiability::Challenge;
+
+std::uint64_t grown_step_limit(std::uint64_t limit) {
+  const double grown = __builtin_ceil(static_cast<double>(limit) * STEP_LIMIT_GROWTH);
+  if (!(grown < 18446744073709551616.0)) return UINT64_MAX;
+  return static_cast<std::uint64_t>(grown);
+}
+
+std::size_t learned_clause_in_place(std::int32_t* literals, std::size_t n) {
+  std::sort(literals, literals + n);
+  return static_cast<std::size_t>(std::unique(literals, literals + n) - literals);
+}
+
+namespace {
+
+// A forced variable's value in `forced`: 0 free, else one of these.
+constexpr std::uint8_t kForcedTrue = 1;
+constexpr std::uint8_t kForcedFalse = 2;
+
+// Clause records: the working list flattened into one array of 32-bit words, a clause at word
+// offset o as [true count, position in unsatisfied, literal count, literals...]. Clauses are
+// addressed by their record offset, which grows with the clause index, so every order by
+// offset is the order by clause index.
+constexpr std::uint32_t kCount = 0;
+constexpr std::uint32_t kPosition = 1;
+constexpr std::uint32_t kLength = 2;
+constexpr std::uint32_t kHeader = 3;
+constexpr std::uint32_t kNotListed = UINT32_MAX;
+
+inline std::uint32_t variable_of(std::int32_t l) {
+  return static_cast<std::uint32_t>(l < 0 ? -static_cast<std::int64_t>(l) : l) - 1;
+}
+
+// Occurrence list slot of a variable's polarity: 2v for its positive literal, 2v + 1 for its
+// negative one.
+inline std::uint32_t positive_slot(std::uint32_t v) {
+  return 2 * v;
+}
+
+inline bool coin(ChaCha12Generator& g) {
+  return random::draw_bernoulli(g, 0.5);
+}
+
+class Search {
+public:
+  Search(const Challenge& challenge, const SearchOptions& options)
+      : challenge_(challenge), options_(options), n_(challenge.num_variables) {}
+
+  SearchResult run();
+
+private:
+  void build_state();
+  void release_state();
+  void step();
+  void flip(std::uint32_t v);
+  void record_learned_clause();
+  void restart();
+
+  void add_unsatisfied(std::uint32_t d) {
+    words_[d + kPosition] = unsatisfied_len_;
+    unsatisfied_[unsatisfied_len_++] = d;
+  }
+  void remove_unsatisfied(std::uint32_t d) {
+    const std::uint32_t p = words_[d + kPosition];
+    if (__builtin_expect(p == kNotListed, 0)) fail("clause missing from the unsatisfied list");
+    if (__builtin_expect(unsatisfied_len_ == 0, 0)) fail("remove from an empty unsatisfied list");
+    words_[d + kPosition] = kNotListed;
+    const std::uint32_t e = unsatisfied_[--unsatisfied_len_];
+    if (p < unsatisfied_len_) {
+      unsatisfied_[p] = e;
+      words_[e + kPosition] = p;
+    }
+  }
+
+  const Challenge& challenge_;
+  const SearchOptions& options_;
+  const std::uint64_t n_;
+
+  ChaCha12Generator generator_;
+  Vec<Clause> working_;
+  Vec<std::uint8_t> forced_;
+  Vec<std::uint8_t> assignment_;
+  hashing::ClauseSet* learned_ = nullptr;
+
+  // The search state, rebuilt from working_ and assignment_ at set-up and at every restart.
+  Vec<std::uint32_t> records_;    // clause records
+  Vec<std::uint32_t> occ_start_;  // 2n + 1 offsets into occ_
+  Vec<std::uint32_t> occ_;        // record offsets, each list in ascending clause order
+  Vec<std::uint32_t> unsat_vec_;  // room for every clause
+  Vec<std::uint32_t> candidates_; // room for the longest clause
+  Vec<std::int32_t> scratch_;     // first literals of a learned clause
+  std::uint32_t* words_ = nullptr;
+  std::uint32_t* unsatisfied_ = nullptr;
+  std::uint32_t unsatisfied_len_ = 0;
+  std::uint64_t clause_count_ = 0;
+
+  std::uint64_t step_count_ = 0;
+  std::uint64_t step_limit_ = 0;
+  std::uint64_t steps_ = 0;
+  std::uint64_t restarts_ = 0;
+  std::uint64_t learned_recorded_ = 0;
+};
+
+SearchResult Search::run() {
+  SearchResult result;
+  std::uint64_t seed_word = 0;
+  for (int i = 7; i >= 0; --i)
+    seed_word = (seed_word << 8) | challenge_.seed.bytes[i];
+  generator_ = random::chacha12_from_u64(seed_word);
+
+  {
+    PreprocessResult pre = preprocess_clauses_from(challenge_.clauses, working_, n_);
+    result.setup_conflict = pre.conflict;
+    if (working_.empty()) {
+      result.assignment = static_cast<Vec<std::uint8_t>&&>(pre.fixed_true);
+      result.all_satisfied = true;
+      result.solved_by_preprocessing = true;
+      result.generator = generator_;
+      return result;
+    }
+    forced_ = Vec<std::uint8_t>::zeroed(n_);
+    for (std::uint64_t v = 0; v < n_; ++v) {
+      forced_.data()[v] = pre.fixed_true.data()[v]    ? kForcedTrue
+                          : pre.fixed_false.data()[v] ? kForcedFalse
+                                                      : 0;
+    }
+  }
+  hashing::ClauseSet learned;
+  learned_ = &learned;
+
+  assignment_ = Vec<std::uint8_t>::zeroed(n_);
+  for (std::uint64_t v = 0; v < n_; ++v) {
+    const std::uint8_t f = forced_.data()[v];
+    assignment_.data()[v] = f == kForcedTrue ? 1 : f == kForcedFalse ? 0 : coin(generator_);
+  }
+  step_limit_ = n_ > UINT64_MAX / STEP_LIMIT_FACTOR ? UINT64_MAX : STEP_LIMIT_FACTOR * n_;
+  step_count_ = 0;
+  build_state();
+
+  const std::uint64_t max_steps = options_.max_steps;
+  while (unsatisfied_len_ != 0 && steps_ < max_steps) {
+    step();
+    ++step_count_;
+    ++steps_;
+    if (step_count_ % LEARN_INTERVAL == 0) record_learned_clause();
+    if (unsatisfied_len_ == 0) break;
+    if (step_count_ >= step_limit_) restart();
+  }
+
+  result.all_satisfied = unsatisfied_len_ == 0;
+  result.steps = steps_;
+  result.restarts = restarts_;
+  result.learned_recorded = learned_recorded_;
+  result.working_clauses = working_.size();
+  result.generator = generator_;
+  release_state();
+  result.assignment = static_cast<Vec<std::uint8_t>&&>(assignment_);
+  learned_ = nullptr;
+  return result;
+}
+
+void Search::release_state() {
+  records_ = Vec<std::uint32_t>();
+  occ_start_ = Vec<std::uint32_t>();
+  occ_ = Vec<std::uint32_t>();
+  unsat_vec_ = Vec<std::uint32_t>();
+  words_ = nullptr;
+  unsatisfied_ = nullptr;
+  unsatisfied_len_ = 0;
+}
+
+void Search::build_state() {
+  const std::uint64_t m = working_.size();
+  if (m >= (std::uint64_t{1} << 32)) fail("more clauses than 32-bit clause indices address");
+  std::uint64_t literal_total = 0;
+  std::uint64_t longest = 0;
+  for (const Clause& c : working_) {
+    literal_total += c.size();
+    if (c.size() > longest) longest = c.size();
+  }
+  const std::uint64_t word_total = m * kHeader + literal_total;
+  if (word_total >= kNotListed) fail("working clauses too large for 32-bit record offsets");
+  if (n_ > (std::uint64_t{1} << 62)) fail("capacity overflow");
+  clause_count_ = m;
+
+  records_ = Vec<std::uint32_t>::with_capacity(word_total);
+  occ_start_ = Vec<std::uint32_t>::zeroed(2 * n_ + 1);
+  std::uint32_t* start = occ_start_.data();
+  const std::uint8_t* assignment = assignment_.data();
+  for (const Clause& c : working_) {
+    std::uint32_t true_count = 0;
+    for (const std::int32_t l : c) {
+      const std::uint32_t v = variable_of(l);
+      check_index(v, n_);
+      true_count += l > 0 ? assignment[v] : 1 - assignment[v];
+      ++start[positive_slot(v) + (l < 0)];
+    }
+    const std::uint32_t header[kHeader] = {true_count, kNotListed,
+                                           static_cast<std::uint32_t>(c.size())};
+    records_.extend_from(header, kHeader);
+    records_.extend_from(reinterpret_cast<const std::uint32_t*>(c.data()), c.size());
+  }
+  // Inclusive prefix sums give each slot's end; filling the clauses from the last one down
+  // moves every end to its slot's start and leaves each list in ascending clause order.
+  std::uint32_t running = 0;
+  for (std::uint64_t s = 0; s < 2 * n_; ++s) {
+    running += start[s];
+    start[s] = running;
+  }
+  start[2 * n_] = running;
+  occ_ = Vec<std::uint32_t>::zeroed(literal_total);
+  std::uint32_t* occ = occ_.data();
+  words_ = records_.data();
+  {
+    std::uint64_t offset = word_total;
+    for (std::uint64_t i = m; i-- > 0;) {
+      const Clause& c = working_[i];
+      offset -= kHeader + c.size();
+      for (const std::int32_t l : c)
+        occ[--start[positive_slot(variable_of(l)) + (l < 0)]] = static_cast<std::uint32_t>(offset);
+    }
+  }
+
+  unsat_vec_ = Vec<std::uint32_t>::zeroed(m);
+  unsatisfied_ = unsat_vec_.data();
+  unsatisfied_len_ = 0;
+  for (std::uint64_t o = 0; o < word_total; o += kHeader + words_[o + kLength])
+    if (words_[o + kCount] == 0) add_unsatisfied(static_cast<std::uint32_t>(o));
+
+  if (candidates_.capacity() < longest) candidates_ = Vec<std::uint32_t>::with_capacity(longest);
+}
+
+void Search::step() {
+  std::uint32_t* const words = words_;
+  const std::uint32_t* const start = occ_start_.data();
+  const std::uint32_t* const occ = occ_.data();
+  const std::uint8_t* const assignment = assignment_.data();
+  std::uint32_t* const candidates = candidates_.data();
+
+  const std::uint32_t c = unsatisfied_[0];
+  const std::uint32_t len = words[c + kLength];
+  const std::int32_t* lits = reinterpret_cast<const std::int32_t*>(words + c + kHeader);
+
+  std::uint64_t minimum = clause_count_;
+  std::uint32_t k = 0;
+  for (std::uint32_t j = 0; j < len; ++j) {
+    const std::uint32_t v = variable_of(lits[j]);
+    // The polarity that is true for v now: its positive literal when v is true.
+    const std::uint32_t slot = positive_slot(v) + (assignment[v] ^ 1);
+    std::uint64_t breaks = 0;
+    for (std::uint32_t p = start[slot], e = start[slot + 1]; p < e; ++p) {
+      if (words[occ[p] + kCount] == 1 && ++breaks > minimum) break;
+    }
+    if (breaks < minimum) {
+      minimum = breaks;
+      candidates[0] = v;
+      k = 1;
+    } else if (breaks == minimum) {
+      candidates[k++] = v;
+    }
+  }
+
+  std::uint32_t chosen;
+  if (minimum == 0) {
+    chosen = k == 1 ? candidates[0] : candidates[random::uniform_int_single(generator_, 0, k)];
+  } else if (coin(generator_)) {
+    chosen = variable_of(lits[random::uniform_int_single(generator_, 0, len)]);
+  } else {
+    chosen = candidates[random::uniform_int_single(generator_, 0, k)];
+  }
+  flip(chosen);
+}
+
+void Search::flip(std::uint32_t v) {
+  std::uint32_t* const words = words_;
+  const std::uint32_t* const start = occ_start_.data();
+  const std::uint32_t* const occ = occ_.data();
+  std::uint8_t* const assignment = assignment_.data();
+  const std::uint32_t positive = positive_slot(v);
+  const std::uint32_t* neg = occ + start[positive + 1];
+  const std::uint32_t* neg_end = occ + start[positive + 2];
+  const std::uint32_t* pos = occ + start[positive];
+  const std::uint32_t* pos_end = neg;
+  if (assignment[v]) {
+    for (; neg != neg_end; ++neg)
+      if (++words[*neg + kCount] == 1) remove_unsatisfied(*neg);
+    for (; pos != pos_end; ++pos) {
+      if (words[*pos + kCount] == 1) add_unsatisfied(*pos);
+      --words[*pos + kCount];
+    }
+  } else {
+    for (; neg != neg_end; ++neg) {
+      if (words[*neg + kCount] == 1) add_unsatisfied(*neg);
+      --words[*neg + kCount];
+    }
+    for (; pos != pos_end; ++pos)
+      if (++words[*pos + kCount] == 1) remove_unsatisfied(*pos);
+  }
+  assignment[v] ^= 1;
+  if (options_.observer.after_step)
+    options_.observer.after_step(options_.observer.context, v, assignment);
+}
+
+void Search::record_learned_clause() {
+  const std::uint32_t n = unsatisfied_len_;
+  if (scratch_.capacity() < n) scratch_ = Vec<std::int32_t>::with_capacity(n);
+  std::int32_t* first = scratch_.data();
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const std::uint32_t c = unsatisfied_[i];
+    if (words_[c + kLength] == 0) fail("first literal of an empty clause");
+    first[i] = static_cast<std::int32_t>(words_[c + kHeader]);
+  }
+  learned_->insert_copy(first, learned_clause_in_place(first, n));
+  ++learned_recorded_;
+}
+
+void Search::restart() {
+  // The working list before this restart's learned clauses, to fall back on.
+  const std::size_t kept = working_.size();
+  working_.reserve_exact(learned_->size());
+  learned_->for_each([&](const Clause& c) { working_.push(c.clone()); });
+  learned_->clear();
+
+  std::uint8_t* assignment = assignment_.data();
+  for (std::uint64_t v = 0; v < n_; ++v)
+    assignment[v] = coin(generator_);
+
+  // The search state is rebuilt below; releasing it first keeps the peak down.
+  release_state();
+  {
+    Vec<Clause> simplified;
+    PreprocessResult pre = preprocess_clauses_from(working_, simplified, n_);
+    if (pre.conflict) {
+      // The learned clauses contradict the rest: drop them and go on as before.
+      working_.truncate(kept);
+    } else {
+      working_ = static_cast<Vec<Clause>&&>(simplified);
+      std::uint8_t* forced = forced_.data();
+      const std::uint8_t* t = pre.fixed_true.data();
+      const std::uint8_t* f = pre.fixed_false.data();
+      for (std::uint64_t v = 0; v < n_; ++v) {
+        if (t[v]) forced[v] = kForcedTrue;
+        if (f[v]) forced[v] = kForcedFalse;
+      }
+    }
+  }
+  // Forcings accumulate: every variable that any preprocessing forced keeps its value.
+  const std::uint8_t* forced = forced_.data();
+  for (std::uint64_t v = 0; v < n_; ++v)
+    if (forced[v]) assignment[v] = forced[v] == kForcedTrue;
+
+  step_limit_ = grown_step_limit(step_limit_);
+  step_count_ = 0;
+  ++restarts_;
+  build_state();
+}
+
+} // namespace
+
+SearchResult search(const Challenge& challenge, const SearchOptions& options) {
+  Search s(challenge, options);
+  return s.run();
+}
+
+} // namespace kel::velunder

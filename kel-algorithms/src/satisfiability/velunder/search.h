@@ -1,0 +1,57 @@
+// The local search behind solve_challenge, with the knobs that tests and benchmarks need.
+//
+// search() runs the set-up (seeding, preprocessing, initial assignment, search state), then
+// search steps with a learned clause every 100 steps and restarts after a growing number of
+// steps, until no clause of the working list is unsatisfied or `max_steps` steps have run.
+// Up to the first restart its course depends only on the clauses, num_variables and seed bytes
+// 0..7; from then on also on the order of the learned-clause set, which is keyed per process.
+#pragma once
+
+#include "kel-challenges/src/random/chacha12.h"
+#include "kel-challenges/src/satisfiability/challenge.h"
+
+#include <cstdint>
+
+namespace kel::velunder {
+
+inline constexpr std::uint64_t STEP_LIMIT_FACTOR = 35;
+inline constexpr double STEP_LIMIT_GROWTH = 1.05;
+inline constexpr std::uint64_t LEARN_INTERVAL = 100;
+
+// Called after every step with the flipped variable (0-based) and the assignment it left.
+struct StepObserver {
+  void (*after_step)(void* context, std::uint32_t flipped,
+                     const std::uint8_t* assignment) = nullptr;
+  void* context = nullptr;
+};
+
+struct SearchOptions {
+  std::uint64_t max_steps = UINT64_MAX; // steps in all, across restarts
+  StepObserver observer;
+};
+
+struct SearchResult {
+  Vec<std::uint8_t> assignment; // num_variables entries, 0 or 1
+  // The search ended with no clause of its working list unsatisfied (also when preprocessing
+  // left no clause). When so, the assignment satisfies the challenge unless setup_conflict.
+  bool all_satisfied = false;
+  bool solved_by_preprocessing = false; // set-up's preprocessing left no clause; no draws made
+  bool setup_conflict = false;          // set-up's preprocessing refuted a clause
+  std::uint64_t steps = 0;              // in all
+  std::uint64_t restarts = 0;
+  std::uint64_t learned_recorded = 0;  // learned clauses recorded (duplicates included)
+  std::uint64_t working_clauses = 0;   // clauses of the working list at the end
+  random::ChaCha12Generator generator; // the solver's generator as the search left it
+};
+
+SearchResult search(const satisfiability::Challenge& challenge, const SearchOptions& options);
+
+// The restart limit after `limit`: the smallest integer not below limit * 1.05 (in double
+// precision), the largest 64-bit value when that is beyond the range.
+std::uint64_t grown_step_limit(std::uint64_t limit);
+
+// The learned clause of the first literals of the unsatisfied clauses: `literals` sorted in
+// ascending order with repeats removed, in place; returns the new length.
+std::size_t learned_clause_in_place(std::int32_t* literals, std::size_t n);
+
+} // namespace kel::velunder
