@@ -100,7 +100,8 @@ const TestChallenge& preprocessed_challenge() {
 }
 
 const TestChallenge& restarting_challenge() {
-  static const TestChallenge c(planted_clauses(7, 12, 52), 12, 11);
+  // The search restarts once, after 385 steps (35 per variable), and solves it at step 398.
+  static const TestChallenge c(planted_clauses(190, 11, 55), 11, 0);
   return c;
 }
 

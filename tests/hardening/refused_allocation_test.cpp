@@ -154,7 +154,7 @@ TEST(RefusedAllocation, EveryRequestOfACallEndsInTheHandlerWithTheRequestCounted
   while (lines >> r.kind >> r.size >> r.align >> r.total >> r.curr)
     requests.push_back(r);
   // Text intake, preprocessing, set-up, learned clauses and a restart: well over a hundred.
-  ASSERT_GE(requests.size(), 10u);
+  ASSERT_GE(requests.size(), 100u);
 
   // Each request is counted before the allocator sees it.
   std::int64_t previous_total = 0;
