@@ -10,12 +10,11 @@
 namespace kel::rt {
 namespace {
 
+// One atomic signed maximum (an `atomicrmw max`, expanded to its compare-and-swap loop only by
+// the code generator, after metering): the charge of a request never depends on the peak's
+// current value or on how often other threads won the race.
 void raise_peak(std::int64_t candidate) {
-  std::int64_t seen = __atomic_load_n(&__max_memory_usage, __ATOMIC_RELAXED);
-  while (candidate > seen &&
-         !__atomic_compare_exchange_n(&__max_memory_usage, &seen, candidate, true,
-                                      __ATOMIC_RELAXED, __ATOMIC_RELAXED)) {
-  }
+  __atomic_fetch_max(&__max_memory_usage, candidate, __ATOMIC_RELAXED);
 }
 
 void count_growth(std::int64_t delta) {
