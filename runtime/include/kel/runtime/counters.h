@@ -2,6 +2,8 @@
 // metering pass writes at every block. Names and types are part of the host contract.
 #pragma once
 
+#include "meter/block_constants.h"
+
 #include <cstdint>
 
 extern "C" {
@@ -24,6 +26,6 @@ void __check_fuel(std::int64_t amount);
 }
 
 namespace kel::rt {
-// The build-time start value of __runtime_signature (see meter/block_constants.h).
-inline constexpr std::uint64_t initial_runtime_signature = 0x6b656c2d7369676eULL ^ 0x9e3779b97f4a7c15ULL;
+// The build-time start value of __runtime_signature, mixed like the block constants.
+inline constexpr std::uint64_t initial_runtime_signature = kel::meter::initial_runtime_signature;
 } // namespace kel::rt

@@ -1,0 +1,49 @@
+; A loop that calls nothing: the rmw form charges the counters on every pass; the register form
+; carries the pending figures around the loop in PHIs and adds them once, at the return.
+; RUN: %meter -passes='kel-meter<rmw>' %s | FileCheck %s --check-prefixes=CHECK,RMW
+; RUN: %meter -passes=kel-meter %s | FileCheck %s --check-prefixes=CHECK,REG
+
+; CHECK-LABEL: define i64 @sum(
+; CHECK:       entry:
+; CHECK-NOT:   @__thread_local
+; CHECK:       br label %body
+; CHECK:       body:
+; REG-NEXT:    [[SIG:%.*]] = phi i64 [ 0, %entry ], [ [[SIG1:%.*]], %body ]
+; REG-NEXT:    [[FUEL:%.*]] = phi i64 [ 0, %entry ], [ [[FUEL1:%.*]], %body ]
+; CHECK-NEXT:  %i = phi i64
+; CHECK-NEXT:  %acc = phi i64
+; REG-NEXT:    [[FUEL1]] = add i64 [[FUEL]], 4
+; REG-NEXT:    [[SIG1]] = xor i64 [[SIG]], {{-?[0-9]+}}
+; RMW-NEXT:    load i64, i64* @__thread_local_fuel_used
+; RMW-NEXT:    add i64 %{{.*}}, 4
+; RMW-NEXT:    store i64 %{{.*}}, i64* @__thread_local_fuel_used
+; RMW-NEXT:    load i64, i64* @__thread_local_runtime_signature
+; RMW-NEXT:    xor i64 %{{.*}}, {{-?[0-9]+}}
+; RMW-NEXT:    store i64 %{{.*}}, i64* @__thread_local_runtime_signature
+; CHECK-NEXT:  %acc1 = add i64 %acc, %i
+; CHECK:       br i1 %c, label %body, label %exit
+; CHECK:       exit:
+; REG-NEXT:    [[F:%.*]] = load i64, i64* @__thread_local_fuel_used
+; REG-NEXT:    [[F1:%.*]] = add i64 [[F]], [[FUEL1]]
+; REG-NEXT:    store i64 [[F1]], i64* @__thread_local_fuel_used
+; REG-NEXT:    [[S:%.*]] = load i64, i64* @__thread_local_runtime_signature
+; REG-NEXT:    [[S1:%.*]] = xor i64 [[S]], [[SIG1]]
+; REG-NEXT:    store i64 [[S1]], i64* @__thread_local_runtime_signature
+; CHECK-NEXT:  tail call void @__commit_tls()
+; CHECK-NEXT:  ret i64 %acc1
+
+define i64 @sum(i64 %n) {
+entry:
+  br label %body
+
+body:
+  %i = phi i64 [ 0, %entry ], [ %j, %body ]
+  %acc = phi i64 [ 0, %entry ], [ %acc1, %body ]
+  %acc1 = add i64 %acc, %i
+  %j = add i64 %i, 1
+  %c = icmp ult i64 %j, %n
+  br i1 %c, label %body, label %exit
+
+exit:
+  ret i64 %acc1
+}
