@@ -2,6 +2,8 @@
 #
 #   velunder          libvelunder.so, every function metered by the kel_meter pass
 #   velunder_plain    libvelunder_plain.so, the same code without the pass
+#   velunder_rmw      libvelunder_rmw.so, metered with the pass's read-modify-write form (for
+#                     the metering benchmark; same figures as velunder)
 #   kel_module_static the same code as a static library (unmetered), for unit tests and
 #                     benchmarks that drive internal interfaces; they provide __kel_* themselves
 #   kel_challenges    the challenge definitions and text forms as a plain library for programs
@@ -42,7 +44,9 @@ set(KEL_MODULE_LINK_OPTIONS
   -Wl,-Bsymbolic -Wl,-z,now -Wl,--no-undefined-version)
 
 function(kel_add_module name)
-  cmake_parse_arguments(ARG "METERED" "" "" ${ARGN})
+  # METER_OPTIONS: -mllvm options of the pass; the plugin is then also loaded with -fplugin=
+  # so that clang knows them when it parses -mllvm.
+  cmake_parse_arguments(ARG "METERED" "" "METER_OPTIONS" ${ARGN})
   add_library(${name}_objects OBJECT ${KEL_MODULE_SOURCES})
   target_include_directories(${name}_objects PRIVATE ${KEL_INCLUDE_DIRS})
   target_compile_options(${name}_objects PRIVATE ${KEL_MODULE_COMPILE_OPTIONS})
@@ -50,6 +54,10 @@ function(kel_add_module name)
     target_compile_options(${name}_objects PRIVATE
       -fpass-plugin=$<TARGET_FILE:kel_meter>)
     add_dependencies(${name}_objects kel_meter)
+    if(ARG_METER_OPTIONS)
+      target_compile_options(${name}_objects PRIVATE -fplugin=$<TARGET_FILE:kel_meter>
+        ${ARG_METER_OPTIONS})
+    endif()
   endif()
   add_library(${name} SHARED $<TARGET_OBJECTS:${name}_objects> $<TARGET_OBJECTS:kel_commit>)
   target_link_options(${name} PRIVATE ${KEL_MODULE_LINK_OPTIONS})
@@ -58,6 +66,7 @@ endfunction()
 
 kel_add_module(velunder METERED)
 kel_add_module(velunder_plain)
+kel_add_module(velunder_rmw METERED METER_OPTIONS "SHELL:-mllvm -kel-meter-form=rmw")
 
 # Rebuild metered objects when the pass changes.
 set_property(SOURCE ${KEL_MODULE_SOURCES} APPEND PROPERTY OBJECT_DEPENDS
