@@ -1,0 +1,587 @@
+#include "kel-algorithms/src/satisfiability/velunder/search.h"
+#include "kel-challenges/src/random/sampling.h"
+#include "kel/core/failure.h"
+#include "tests/solver/solver_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <unordered_map>
+
+namespace kel::solver_test {
+namespace {
+
+using random::ChaCha12Generator;
+using velunder::search;
+using velunder::SearchOptions;
+using velunder::SearchResult;
+using Bools = std::vector<bool>;
+
+bool coin(ChaCha12Generator& g) {
+  return random::draw_bernoulli(g, 0.5);
+}
+
+// A literal of variable v (0-based) that is true, or false, under `a`.
+int true_lit(const Bools& a, int v) {
+  return a[v] ? v + 1 : -(v + 1);
+}
+int false_lit(const Bools& a, int v) {
+  return -true_lit(a, v);
+}
+
+// The initial assignment of n free variables and the generator after it.
+Bools drawn_assignment(std::uint64_t seed_word, int n, ChaCha12Generator* after = nullptr) {
+  ChaCha12Generator g = random::chacha12_from_u64(seed_word);
+  Bools a(n);
+  for (int v = 0; v < n; ++v)
+    a[v] = coin(g);
+  if (after) *after = g;
+  return a;
+}
+
+struct Recorded {
+  std::vector<std::uint32_t> flips;
+  std::vector<Bools> assignments;
+  std::uint64_t n;
+};
+
+void record_step(void* context, std::uint32_t flipped, const std::uint8_t* assignment) {
+  auto* r = static_cast<Recorded*>(context);
+  r->flips.push_back(flipped);
+  r->assignments.emplace_back(assignment, assignment + r->n);
+}
+
+SearchResult run(const Challenge& c, std::uint64_t max_steps, Recorded* recorded = nullptr) {
+  SearchOptions options;
+  options.max_steps = max_steps;
+  if (recorded) {
+    recorded->n = c.num_variables;
+    options.observer.after_step = record_step;
+    options.observer.context = recorded;
+  }
+  return search(c, options);
+}
+
+// ---- A plain model of the search up to its first restart, written from the rules directly:
+// nested lists, a hash map of positions, no flattening.
+
+struct Model {
+  ClauseList working;
+  Bools fixed_true, fixed_false, assignment;
+  std::vector<std::vector<std::size_t>> pos_occ, neg_occ;
+  std::vector<std::uint64_t> true_counts;
+  std::vector<std::size_t> unsat;
+  std::unordered_map<std::size_t, std::size_t> unsat_position;
+  ChaCha12Generator g;
+
+  static void preprocess(ClauseList& clauses, std::size_t n, Bools& ft, Bools& ff) {
+    ft.assign(n, false);
+    ff.assign(n, false);
+    ClauseList working = clauses, next;
+    while (!working.empty()) {
+      bool unchanged = true, conflict = false;
+      for (const auto& c : working) {
+        std::vector<int> kept;
+        bool drop = false;
+        for (std::size_t i = 0; i < c.size() && !drop; ++i) {
+          const int l = c[i];
+          const std::size_t v = std::abs(l) - 1;
+          if (l == 0 || v >= n) throw Failure{"index"};
+          const bool later_neg = std::find(c.begin() + i + 1, c.end(), -l) != c.end();
+          const bool later_same = std::find(c.begin() + i + 1, c.end(), l) != c.end();
+          if ((l > 0 && ft[v]) || (l < 0 && ff[v]) || later_neg) {
+            drop = true;
+          } else if (ft[v] || ff[v] || later_same) {
+            unchanged = false;
+          } else {
+            kept.push_back(l);
+          }
+        }
+        if (drop) {
+          unchanged = false;
+        } else if (kept.empty()) {
+          conflict = true;
+          break;
+        } else if (kept.size() == 1) {
+          (kept[0] > 0 ? ft : ff)[std::abs(kept[0]) - 1] = true;
+          unchanged = false;
+        } else {
+          next.push_back(kept);
+        }
+      }
+      if (unchanged) break;
+      working = std::move(next);
+      next.clear();
+      if (conflict) break;
+    }
+    clauses = next;
+  }
+
+  void add(std::size_t d) {
+    unsat.push_back(d);
+    unsat_position[d] = unsat.size() - 1;
+  }
+  void remove(std::size_t d) {
+    const std::size_t p = unsat_position.at(d);
+    unsat_position.erase(d);
+    const std::size_t e = unsat.back();
+    unsat.pop_back();
+    if (p < unsat.size()) {
+      unsat[p] = e;
+      unsat_position[e] = p;
+    }
+  }
+
+  // Set-up; false when preprocessing left nothing.
+  bool set_up(const Challenge& c) {
+    const std::size_t n = c.num_variables;
+    std::uint64_t seed_word = 0;
+    for (int i = 7; i >= 0; --i)
+      seed_word = seed_word << 8 | c.seed.bytes[i];
+    g = random::chacha12_from_u64(seed_word);
+    working = to_list(c.clauses);
+    preprocess(working, n, fixed_true, fixed_false);
+    if (working.empty()) return false;
+    assignment.resize(n);
+    for (std::size_t v = 0; v < n; ++v)
+      assignment[v] = fixed_true[v] ? true : fixed_false[v] ? false : coin(g);
+    pos_occ.assign(n, {});
+    neg_occ.assign(n, {});
+    true_counts.assign(working.size(), 0);
+    for (std::size_t i = 0; i < working.size(); ++i) {
+      for (int l : working[i]) {
+        const std::size_t v = std::abs(l) - 1;
+        if (l > 0) {
+          pos_occ[v].push_back(i);
+          true_counts[i] += assignment[v];
+        } else {
+          neg_occ[v].push_back(i);
+          true_counts[i] += !assignment[v];
+        }
+      }
+    }
+    for (std::size_t i = 0; i < working.size(); ++i)
+      if (true_counts[i] == 0) add(i);
+    return true;
+  }
+
+  std::size_t step() {
+    const auto& c = working[unsat.at(0)];
+    std::uint64_t minimum = working.size();
+    std::vector<std::size_t> candidates;
+    for (int l : c) {
+      const std::size_t v = std::abs(l) - 1;
+      std::uint64_t breaks = 0;
+      for (std::size_t d : assignment[v] ? pos_occ[v] : neg_occ[v])
+        breaks += true_counts[d] == 1;
+      if (breaks < minimum) {
+        minimum = breaks;
+        candidates = {v};
+      } else if (breaks == minimum) {
+        candidates.push_back(v);
+      }
+    }
+    std::size_t v;
+    if (minimum == 0 && candidates.size() == 1) {
+      v = candidates[0];
+    } else if (minimum == 0) {
+      v = candidates[random::uniform_int_single(g, 0, candidates.size())];
+    } else if (coin(g)) {
+      v = std::abs(c[random::uniform_int_single(g, 0, c.size())]) - 1;
+    } else {
+      v = candidates[random::uniform_int_single(g, 0, candidates.size())];
+    }
+    for (std::size_t d : neg_occ[v]) {
+      if (assignment[v]) {
+        if (++true_counts[d] == 1) remove(d);
+      } else {
+        if (true_counts[d] == 1) add(d);
+        --true_counts[d];
+      }
+    }
+    for (std::size_t d : pos_occ[v]) {
+      if (assignment[v]) {
+        if (true_counts[d] == 1) add(d);
+        --true_counts[d];
+      } else {
+        if (++true_counts[d] == 1) remove(d);
+      }
+    }
+    assignment[v] = !assignment[v];
+    return v;
+  }
+};
+
+// The fast search and the model agree flip for flip and assignment for assignment, up to the
+// first restart.
+void expect_same_course(const Challenge& c, const char* what) {
+  Model model;
+  const bool searching = model.set_up(c);
+  const std::uint64_t limit = velunder::STEP_LIMIT_FACTOR * c.num_variables;
+  Recorded recorded;
+  SearchResult fast = run(c, limit, &recorded);
+  if (!searching) {
+    EXPECT_TRUE(fast.solved_by_preprocessing) << what;
+    EXPECT_EQ(to_bools(fast.assignment), model.fixed_true) << what;
+    return;
+  }
+  std::size_t steps = 0;
+  while (!model.unsat.empty() && steps < limit) {
+    const std::size_t v = model.step();
+    ASSERT_LT(steps, recorded.flips.size()) << what;
+    ASSERT_EQ(recorded.flips[steps], v) << what << " step " << steps;
+    ASSERT_EQ(recorded.assignments[steps], model.assignment) << what << " step " << steps;
+    ++steps;
+  }
+  EXPECT_EQ(recorded.flips.size(), steps) << what;
+  if (model.unsat.empty()) {
+    EXPECT_TRUE(fast.all_satisfied) << what;
+    EXPECT_EQ(to_bools(fast.assignment), model.assignment) << what;
+    EXPECT_TRUE(same_stream_position(fast.generator, model.g)) << what;
+  }
+}
+
+// Clauses of 0 to 5 literals over n variables, repeats and opposite signs included.
+ClauseList random_clauses(std::mt19937& rng, int n, int count, int max_len) {
+  ClauseList out(count);
+  for (auto& c : out) {
+    c.resize(1 + rng() % max_len);
+    for (int& l : c)
+      l = static_cast<int>(1 + rng() % n) * (rng() % 2 ? 1 : -1);
+  }
+  return out;
+}
+
+Challenge generated(std::uint64_t n, std::uint32_t ratio, std::uint8_t seed_byte) {
+  satisfiability::Seed seed;
+  for (int i = 0; i < 32; ++i)
+    seed.bytes[i] = static_cast<std::uint8_t>(seed_byte * 31 + i * 7);
+  return Challenge::generate_instance(seed, satisfiability::Track{n, ratio});
+}
+
+TEST(SearchCourse, MatchesThePlainModelOnGeneratedInstances) {
+  for (int i = 0; i < 200; ++i) {
+    const std::uint64_t n = 10 + (i * 7) % 70;
+    const std::uint32_t ratio = i % 2 ? 4200 : 3000 + (i * 13) % 2000;
+    Challenge c = generated(n, ratio, static_cast<std::uint8_t>(i));
+    expect_same_course(c, ("generated " + std::to_string(i)).c_str());
+  }
+}
+
+TEST(SearchCourse, MatchesThePlainModelOnMixedClauses) {
+  std::mt19937 rng(11);
+  for (int i = 0; i < 300; ++i) {
+    const int n = 3 + static_cast<int>(rng() % 20);
+    Challenge c = make_challenge(n, random_clauses(rng, n, 1 + rng() % (4 * n), 5), rng());
+    expect_same_course(c, ("mixed " + std::to_string(i)).c_str());
+  }
+}
+
+// ---- The step's choice and its draws, on formulas built around the initial assignment.
+
+TEST(SearchStep, SingleFreeBreakerIsFlippedWithoutADraw) {
+  ChaCha12Generator after_setup;
+  const Bools a = drawn_assignment(5, 3, &after_setup);
+  // Clause 0 is false; variable 1 alone keeps clause 1 true; variable 2 breaks nothing.
+  Challenge c =
+      make_challenge(3, {{false_lit(a, 0), false_lit(a, 1)}, {true_lit(a, 0), false_lit(a, 2)}}, 5);
+  SearchResult r = run(c, 10);
+  EXPECT_EQ(r.steps, 1u);
+  EXPECT_TRUE(r.all_satisfied);
+  Bools expected = a;
+  expected[1] = !expected[1];
+  EXPECT_EQ(to_bools(r.assignment), expected);
+  EXPECT_TRUE(same_stream_position(r.generator, after_setup));
+}
+
+TEST(SearchStep, TiedFreeCandidatesTakeOneIndexInLiteralOrder) {
+  for (std::uint64_t seed = 0; seed < 12; ++seed) {
+    ChaCha12Generator g;
+    const Bools a = drawn_assignment(seed, 3, &g);
+    Challenge c = make_challenge(3, {{false_lit(a, 2), false_lit(a, 0), false_lit(a, 1)}}, seed);
+    const int order[3] = {2, 0, 1};
+    const int v = order[random::uniform_int_single(g, 0, 3)];
+    SearchResult r = run(c, 10);
+    Bools expected = a;
+    expected[v] = !expected[v];
+    EXPECT_EQ(r.steps, 1u);
+    EXPECT_EQ(to_bools(r.assignment), expected) << "seed " << seed;
+    EXPECT_TRUE(same_stream_position(r.generator, g)) << "seed " << seed;
+  }
+}
+
+// Every variable breaks something: a coin, then an index over the clause (walk) or over the
+// tied candidates, which here differ (variable 2 breaks two clauses, variables 0 and 1 one).
+TEST(SearchStep, BreakingEverywhereTakesACoinThenAnIndex) {
+  int walks = 0, greedy = 0;
+  for (std::uint64_t seed = 0; seed < 40; ++seed) {
+    ChaCha12Generator g;
+    const Bools a = drawn_assignment(seed, 5, &g);
+    const int f3 = false_lit(a, 3), f4 = false_lit(a, 4);
+    Challenge c = make_challenge(5,
+                                 {{false_lit(a, 0), false_lit(a, 1), false_lit(a, 2)},
+                                  {true_lit(a, 0), f3},
+                                  {true_lit(a, 1), f3},
+                                  {true_lit(a, 2), f3},
+                                  {true_lit(a, 2), f4}},
+                                 seed);
+    int v;
+    if (coin(g)) {
+      ++walks;
+      v = static_cast<int>(random::uniform_int_single(g, 0, 3));
+    } else {
+      ++greedy;
+      v = static_cast<int>(random::uniform_int_single(g, 0, 2));
+    }
+    Recorded rec;
+    run(c, 1, &rec);
+    ASSERT_EQ(rec.flips.size(), 1u);
+    EXPECT_EQ(rec.flips[0], static_cast<std::uint32_t>(v)) << "seed " << seed;
+    SearchResult r = run(c, 1);
+    EXPECT_TRUE(same_stream_position(r.generator, g)) << "seed " << seed;
+  }
+  EXPECT_GT(walks, 5);
+  EXPECT_GT(greedy, 5);
+}
+
+// ---- Set-up.
+
+TEST(SetUp, UnitClausesOnlyDeliverTheForcedAssignmentWithoutDraws) {
+  Challenge c = make_challenge(4, {{2}, {-1}, {4, 4}, {2, 3}}, 99);
+  SearchResult r = run(c, 1000);
+  EXPECT_TRUE(r.solved_by_preprocessing);
+  EXPECT_TRUE(r.all_satisfied);
+  EXPECT_EQ(to_bools(r.assignment), (Bools{0, 1, 0, 1}));
+  EXPECT_TRUE(same_stream_position(r.generator, random::chacha12_from_u64(99)));
+  EXPECT_EQ(r.steps, 0u);
+}
+
+TEST(SetUp, ForcedVariablesTakeNoDraw) {
+  Challenge c = make_challenge(3, {{2}, {1, 3}, {-1, -3}}, 17);
+  const Bools drawn = drawn_assignment(17, 2);
+  SearchResult r = run(c, 0);
+  EXPECT_EQ(to_bools(r.assignment), (Bools{drawn[0], true, drawn[1]}));
+  ChaCha12Generator after;
+  drawn_assignment(17, 2, &after);
+  EXPECT_TRUE(same_stream_position(r.generator, after));
+}
+
+TEST(SetUp, SatisfiedByTheInitialAssignmentMeansNoSteps) {
+  ChaCha12Generator after;
+  const Bools a = drawn_assignment(3, 4, &after);
+  Challenge c =
+      make_challenge(4, {{true_lit(a, 0), false_lit(a, 1)}, {false_lit(a, 2), true_lit(a, 3)}}, 3);
+  SearchResult r = run(c, 100);
+  EXPECT_TRUE(r.all_satisfied);
+  EXPECT_EQ(r.steps, 0u);
+  EXPECT_EQ(to_bools(r.assignment), a);
+  EXPECT_TRUE(same_stream_position(r.generator, after));
+}
+
+TEST(SetUp, DrawsInVariableOrderAndUsesOnlySeedBytesZeroToSeven) {
+  Challenge c = make_challenge(3, {{1, 2}, {-1, 3}}, 0xABCDEF, 0);
+  Challenge other = make_challenge(3, {{1, 2}, {-1, 3}}, 0xABCDEF, 0x5A);
+  EXPECT_EQ(to_bools(run(c, 0).assignment), drawn_assignment(0xABCDEF, 3));
+  for (std::uint8_t b : {0, 1, 7, 200}) {
+    Challenge x = generated(30, 4200, b);
+    Challenge y = generated(30, 4200, b);
+    for (int i = 8; i < 32; ++i)
+      y.seed.bytes[i] ^= 0xFF;
+    Recorded rx, ry;
+    run(x, 500, &rx);
+    run(y, 500, &ry);
+    EXPECT_EQ(rx.flips, ry.flips);
+  }
+  EXPECT_EQ(to_bools(run(other, 0).assignment), drawn_assignment(0xABCDEF, 3));
+}
+
+TEST(SetUp, LiteralOutOfRangeFailsBeforeAnyDraw) {
+  EXPECT_THROW(run(make_challenge(3, {{1, 2}, {4, 1}}), 10), Failure);
+  EXPECT_THROW(run(make_challenge(3, {{0, 1}}), 10), Failure);
+  EXPECT_THROW(run(make_challenge(0, {{1}}), 10), Failure);
+}
+
+// ---- The loop: learned clauses, restart limits, termination.
+
+TEST(Loop, StepLimitsGrowByFivePercentRoundedUp) {
+  const std::pair<std::uint64_t, std::uint64_t> table[] = {{70, 74},
+                                                           {74, 78},
+                                                           {78, 82},
+                                                           {82, 87},
+                                                           {3500, 3675},
+                                                           {3675, 3859},
+                                                           {3859, 4052},
+                                                           {1, 2},
+                                                           {0, 0},
+                                                           {UINT64_MAX / 2, 9684540638697515008ull},
+                                                           {UINT64_MAX, UINT64_MAX}};
+  for (auto [from, to] : table)
+    EXPECT_EQ(velunder::grown_step_limit(from), to) << from;
+}
+
+TEST(Loop, LearnedClauseIsSortedWithoutRepeats) {
+  const std::vector<std::pair<std::vector<std::int32_t>, std::vector<std::int32_t>>> table = {
+      {{5, -2, 5}, {-2, 5}}, {{}, {}}, {{3}, {3}}, {{4, -4, 4, -4, 1}, {-4, 1, 4}}};
+  for (auto [in, out] : table) {
+    const std::size_t n = velunder::learned_clause_in_place(in.data(), in.size());
+    in.resize(n);
+    EXPECT_EQ(in, out);
+  }
+}
+
+// Two variables and all four two-literal clauses: never satisfiable, restarts at 70, 74, 78,
+// 82, 87 steps after the previous one. The learned unit clauses make a restart's
+// preprocessing refute the list; those restarts must go on with the clauses as they were.
+TEST(Loop, RestartsFollowTheGrowingLimitAndSurviveRefutedLearnedClauses) {
+  Challenge c = make_challenge(2, {{1, 2}, {1, -2}, {-1, 2}, {-1, -2}}, 4);
+  const std::pair<std::uint64_t, std::uint64_t> steps_restarts[] = {
+      {69, 0}, {70, 1}, {143, 1}, {144, 2}, {222, 3}, {304, 4}, {390, 4}, {391, 5}};
+  for (auto [steps, restarts] : steps_restarts) {
+    SearchResult r = run(c, steps);
+    EXPECT_EQ(r.steps, steps);
+    EXPECT_EQ(r.restarts, restarts) << steps;
+    EXPECT_FALSE(r.all_satisfied);
+  }
+  SearchResult longer = run(c, 20000);
+  EXPECT_FALSE(longer.all_satisfied);
+  EXPECT_EQ(longer.working_clauses, 4u);
+  EXPECT_GT(longer.learned_recorded, 0u);
+}
+
+TEST(Loop, SolvedWithinNinetyNineStepsLearnsNothing) {
+  int seen = 0;
+  for (int i = 0; i < 50; ++i) {
+    Challenge c = generated(60, 3000, static_cast<std::uint8_t>(i));
+    SearchResult r = run(c, UINT64_MAX);
+    ASSERT_TRUE(r.all_satisfied);
+    if (r.steps < 100) {
+      ++seen;
+      EXPECT_EQ(r.learned_recorded, 0u);
+      EXPECT_EQ(r.restarts, 0u);
+    }
+  }
+  EXPECT_GT(seen, 0);
+}
+
+// This instance and seed reach a satisfying assignment exactly at the first step limit
+// (35 * 4 = 140 steps): the search ends there, with no restart to throw the solution away.
+TEST(Loop, SolvedAtTheStepLimitEndsWithoutARestart) {
+  const ClauseList clauses = {{1, 3},   {2, 3},   {-3, 4}, {-4, -2}, {-2, -1, 3}, {-1, -3},
+                              {1, 4},   {2, 4},   {-3, 4}, {-2, 1},  {3, -4},     {-4, -2},
+                              {-3, -2}, {-3, -1}, {2, -1}, {4, 2},   {2, 4}};
+  Challenge c = make_challenge(4, clauses, 28346);
+  SearchResult r = run(c, UINT64_MAX);
+  EXPECT_TRUE(r.all_satisfied);
+  EXPECT_EQ(r.steps, 140u);
+  EXPECT_EQ(r.restarts, 0u);
+  EXPECT_EQ(r.learned_recorded, 1u);
+  EXPECT_TRUE(satisfies(clauses, to_bools(r.assignment)));
+}
+
+// ---- Soundness: whenever the search ends, the assignment satisfies the challenge.
+
+bool brute_force_satisfiable(const ClauseList& clauses, int n) {
+  for (std::uint32_t bits = 0; bits < (1u << n); ++bits) {
+    Bools a(n);
+    for (int v = 0; v < n; ++v)
+      a[v] = bits >> v & 1;
+    if (satisfies(clauses, a)) return true;
+  }
+  return false;
+}
+
+TEST(Soundness, EveryEndedSearchSatisfiesTheChallenge) {
+  std::mt19937 rng(2024);
+  int satisfiable = 0, found = 0, with_restarts = 0;
+  std::uint64_t restarts = 0;
+  for (int i = 0; i < 3000; ++i) {
+    // Mostly two- to four-literal clauses, with some units, repeats and tautologies, around
+    // the density where instances turn unsatisfiable: those search through many restarts.
+    const int n = 2 + static_cast<int>(rng() % 9);
+    ClauseList clauses = random_clauses(rng, n, 1 + rng() % (6 * n), 3);
+    for (auto& cl : clauses)
+      if (cl.size() == 1 && rng() % 10 != 0) cl.push_back(static_cast<int>(1 + rng() % n));
+    Challenge c = make_challenge(n, clauses, rng());
+    SearchResult r = run(c, 4000);
+    restarts += r.restarts;
+    with_restarts += r.restarts > 0;
+    const bool sat = brute_force_satisfiable(clauses, n);
+    satisfiable += sat;
+    if (r.setup_conflict) {
+      EXPECT_FALSE(sat) << "case " << i;
+      continue;
+    }
+    if (r.all_satisfied) {
+      ++found;
+      ASSERT_TRUE(satisfies(clauses, to_bools(r.assignment))) << "case " << i;
+      if (r.restarts == 0) EXPECT_EQ(r.learned_recorded, r.steps / 100);
+    }
+  }
+  EXPECT_GT(satisfiable, 600);
+  EXPECT_GT(found, satisfiable * 9 / 10);
+  EXPECT_GT(with_restarts, 100);
+  EXPECT_GT(restarts, 1000u);
+}
+
+TEST(Soundness, GeneratedInstancesNearTheThreshold) {
+  int found = 0;
+  for (int i = 0; i < 400; ++i) {
+    Challenge c = generated(20 + i % 41, 4100 + (i % 4) * 100, static_cast<std::uint8_t>(i));
+    const ClauseList clauses = to_list(c.clauses);
+    SearchResult r = run(c, 20000);
+    if (r.all_satisfied && !r.setup_conflict) {
+      ++found;
+      ASSERT_TRUE(satisfies(clauses, to_bools(r.assignment))) << "case " << i;
+    }
+  }
+  EXPECT_GT(found, 100);
+}
+
+// A unique solution s behind a trap: pairs of clauses make every variable's literal under s
+// equal to its neighbours', so the greedy choice drifts to whichever side holds the majority,
+// and one three-literal clause rules out the all-false side. Starts with a false majority
+// rarely escape before the step limit, so these instances are mostly solved after restarts,
+// often by learned unit clauses whose forced values the assignment must keep.
+ClauseList trap_instance(std::mt19937& rng, int n) {
+  std::vector<int> truth(n);
+  for (int v = 0; v < n; ++v)
+    truth[v] = rng() % 2 ? v + 1 : -(v + 1);
+  std::vector<int> order(n);
+  for (int v = 0; v < n; ++v)
+    order[v] = v;
+  std::shuffle(order.begin(), order.end(), rng);
+  ClauseList clauses;
+  for (int i = 0; i < n; ++i) {
+    const int a = truth[order[i]], b = truth[order[(i + 1) % n]];
+    clauses.push_back({a, -b});
+    clauses.push_back({-a, b});
+  }
+  for (int extra = 0; extra < 3 * n; ++extra) {
+    const int a = truth[rng() % n], b = truth[rng() % n];
+    if (std::abs(a) != std::abs(b)) clauses.push_back({-a, b});
+  }
+  clauses.push_back({truth[order[0]], truth[order[n / 3]], truth[order[2 * n / 3]]});
+  std::shuffle(clauses.begin(), clauses.end(), rng);
+  return clauses;
+}
+
+TEST(Soundness, TrapInstancesSolvedThroughRestartsAndLearnedUnits) {
+  std::mt19937 rng(99);
+  int found = 0, after_restart = 0;
+  for (int i = 0; i < 1500; ++i) {
+    const int n = 8 + static_cast<int>(rng() % 13);
+    const ClauseList clauses = trap_instance(rng, n);
+    Challenge c = make_challenge(n, clauses, rng());
+    SearchResult r = run(c, 30000);
+    if (!r.all_satisfied) continue;
+    ++found;
+    after_restart += r.restarts > 0;
+    ASSERT_TRUE(satisfies(clauses, to_bools(r.assignment))) << "case " << i;
+  }
+  EXPECT_GT(found, 1000);
+  EXPECT_GT(after_restart, 200);
+}
+
+} // namespace
+} // namespace kel::solver_test
