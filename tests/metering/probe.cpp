@@ -1,0 +1,79 @@
+// A tiny library metered by the pass, with the runtime's counters and commit: functions whose
+// charges the metering tests can reason about one commit at a time.
+#include <cstdint>
+
+#define PROBE extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+// Kept out of line so that its return commits on its own.
+__attribute__((noinline)) std::uint64_t step(std::uint64_t x) {
+  x ^= x << 13;
+  x ^= x >> 7;
+  return x ^ (x << 17);
+}
+
+struct Thrown {
+  std::uint64_t value;
+};
+
+__attribute__((noinline)) std::uint64_t throw_if(std::uint64_t x) {
+  if ((x & 1) != 0) throw Thrown{step(x)};
+  return x + 1;
+}
+
+std::uint64_t cleanups = 0;
+
+// Its cleanup, inlined into the landing pad, calls nothing: the pad charges and resumes.
+struct CountCleanup {
+  ~CountCleanup() { cleanups += 3; }
+};
+
+__attribute__((noinline)) std::uint64_t guarded(std::uint64_t x) {
+  CountCleanup counted;
+  return throw_if(x) * 5;
+}
+
+} // namespace
+
+// One block that holds only its return: no charge, no constant.
+PROBE std::uint64_t probe_constant(std::uint64_t) {
+  return 7;
+}
+
+// One charged block, one commit.
+PROBE std::uint64_t probe_leaf(std::uint64_t x) {
+  return (x * 0x9e3779b97f4a7c15ULL) ^ (x >> 3);
+}
+
+// A loop that calls nothing: charged on every pass, committed once.
+PROBE std::uint64_t probe_loop(std::uint64_t n) {
+  std::uint64_t x = 88172645463325252ULL;
+  for (std::uint64_t i = 0; i < n; ++i) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+  }
+  return x;
+}
+
+// A loop around calls: a commit at every callee's return, and branches on the data.
+PROBE std::uint64_t probe_calls(std::uint64_t n) {
+  std::uint64_t x = n | 1;
+  for (std::uint64_t i = 0; i < n; ++i)
+    x = (x & 4) != 0 ? step(x) : step(x + i) * 3;
+  return x;
+}
+
+// Unwinding: the charges on the way to the throw stay pending until the next normal return.
+PROBE std::uint64_t probe_catch(std::uint64_t n) {
+  std::uint64_t caught = 0;
+  for (std::uint64_t i = 0; i < n; ++i) {
+    try {
+      caught += guarded(i);
+    } catch (const Thrown& t) {
+      caught ^= t.value;
+    }
+  }
+  return caught + cleanups;
+}
