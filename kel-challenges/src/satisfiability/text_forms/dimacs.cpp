@@ -145,7 +145,8 @@ private:
 
   std::optional<Challenge> finish(std::string& error) {
     if (header_line_ == 0) {
-      error = at_line(last_line_, "the input ended before the 'p cnf' header");
+      error = at_line(std::max<std::size_t>(last_line_, 1),
+                      "the input ended before the 'p cnf' header");
       return std::nullopt;
     }
     if (!open_.empty()) {

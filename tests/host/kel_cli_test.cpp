@@ -1,0 +1,396 @@
+// The `kel` binary as its users drive it: exit statuses, the JSON report, verify, bench, help.
+#include "kel-challenges/src/satisfiability/text_forms/text_forms.h"
+#include "kel_process.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+namespace kel::test {
+namespace {
+
+// All-false satisfies it, so the module's first delivery already does, solver or not.
+const std::string easy_dimacs = "c all false\np cnf 3 2\n-1 -2 0\n-3 0\n";
+const std::string zero_seed(64, '0');
+
+std::string easy_file() {
+  static std::string path = temp_file("easy.cnf", easy_dimacs);
+  return path;
+}
+
+bool one_line(const std::string& text) {
+  return !text.empty() && text.back() == '\n' && text.find('\n') == text.size() - 1;
+}
+
+std::string solution_text(std::vector<std::uint8_t> bits) {
+  satisfiability::Solution s{Vec<std::uint8_t>::from(bits.data(), bits.size())};
+  return satisfiability::write_solution_text(s);
+}
+
+struct StatusCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::string input;
+  int status;
+  const char* err_contains; // the one line on standard error, or null for none expected
+};
+
+TEST(KelSolve, ExitStatuses) {
+  const std::string bad_record =
+      R"({"seed":")" + zero_seed + R"(","num_variables":2,"clauses":[[1,3]]})";
+  const StatusCase cases[] = {
+      {"satisfied", {"solve", "--dimacs", easy_file()}, "", 0, nullptr},
+      {"satisfied, DIMACS on stdin", {"solve", "--dimacs", "-"}, easy_dimacs, 0, nullptr},
+      {"error returned",
+       {"solve", "--dimacs", easy_file(), "--hyperparameters", "[]"},
+       "",
+       1,
+       nullptr},
+      {"literal beyond num_variables", {"solve", "--challenge", "-"}, bad_record, 1, nullptr},
+      {"competition, satisfied",
+       {"solve", "--dimacs", easy_file(), "--format", "competition"},
+       "",
+       10,
+       nullptr},
+      {"competition, error",
+       {"solve", "--dimacs", easy_file(), "--format", "competition", "--hyperparameters", "1"},
+       "",
+       0,
+       nullptr},
+      {"refused allocation",
+       {"solve", "--dimacs", easy_file(), "--memory-limit", "0"},
+       "",
+       3,
+       "refused an allocation of"},
+      {"unknown option", {"solve", "--dimacs", easy_file(), "--bogus"}, "", 2, "--bogus"},
+      {"no subcommand", {}, "", 2, "kel: "},
+      {"no challenge", {"solve"}, "", 2, "no challenge given"},
+      {"two sources", {"solve", "--dimacs", "a", "--challenge", "b"}, "", 2, "excludes"},
+      {"missing file",
+       {"solve", "--dimacs", "/nonexistent/x.cnf"},
+       "",
+       2,
+       "--dimacs /nonexistent/x.cnf: cannot open: No such file or directory"},
+      {"a directory", {"solve", "--challenge", "/"}, "", 2, "--challenge /: cannot read"},
+      {"bad DIMACS",
+       {"solve", "--dimacs", "-"},
+       "p cnf 2 1\n1 3 0\n",
+       2,
+       "--dimacs -: line 2: literal 3 is beyond the 2 variables of the header"},
+      {"bad record", {"solve", "--challenge", "-"}, "[1]", 2, "struct Challenge"},
+      {"bad seed",
+       {"solve", "--track", "num_variables=3,clauses_to_variables_ratio=1000", "--seed", "xyz"},
+       "",
+       2,
+       "--seed: invalid seed"},
+      {"bad track", {"solve", "--track", "n=3"}, "", 2, "--track: invalid Track"},
+      {"fuel not a number",
+       {"solve", "--dimacs", easy_file(), "--fuel", "12x"},
+       "",
+       2,
+       "--fuel: '12x' is not a decimal integer"},
+      {"fuel negative",
+       {"solve", "--dimacs", easy_file(), "--fuel", "-5"},
+       "",
+       2,
+       "--fuel: -5 is out of range"},
+      {"fuel beyond 2^63-1",
+       {"solve", "--dimacs", easy_file(), "--fuel", "9223372036854775808"},
+       "",
+       2,
+       "out of range"},
+      {"repeat 0",
+       {"solve", "--dimacs", easy_file(), "--repeat", "0"},
+       "",
+       2,
+       "--repeat: 0 is out of range"},
+      {"bad format", {"solve", "--dimacs", easy_file(), "--format", "xml"}, "", 2, "--format"},
+      {"missing module",
+       {"solve", "--dimacs", easy_file(), "--module", "/nonexistent/m.so"},
+       "",
+       2,
+       "cannot load module /nonexistent/m.so"},
+      {"not a module",
+       {"solve", "--dimacs", easy_file(), "--module", KEL_BINARY},
+       "",
+       2,
+       "cannot load module"},
+      {"help of a missing module",
+       {"help", "--module", "/nonexistent/m.so"},
+       "",
+       2,
+       "cannot load module"},
+  };
+  for (const StatusCase& c : cases) {
+    KelRun run = run_kel(c.args, c.input);
+    EXPECT_EQ(run.status, c.status) << c.name << "\n" << run.err;
+    // Without an expected message the module may still report its own failure there.
+    if (c.err_contains != nullptr) {
+      EXPECT_TRUE(one_line(run.err)) << c.name << ": " << run.err;
+      EXPECT_EQ(run.err.rfind("kel: ", 0), 0u) << c.name << ": " << run.err;
+      EXPECT_NE(run.err.find(c.err_contains), std::string::npos) << c.name << ": " << run.err;
+    }
+  }
+}
+
+TEST(KelSolve, CompetitionOutput) {
+  KelRun sat = run_kel({"solve", "--dimacs", easy_file(), "--format", "competition"});
+  EXPECT_EQ(sat.out, "s SATISFIABLE\nv -1 -2 -3 0\n");
+  KelRun unknown = run_kel(
+      {"solve", "--dimacs", easy_file(), "--format", "competition", "--hyperparameters", "[]"});
+  EXPECT_EQ(unknown.out, "s UNKNOWN\n");
+}
+
+TEST(KelSolve, JsonReportOfRepeatedCalls) {
+  KelRun run = run_kel({"solve", "--dimacs", easy_file(), "--seed", "07" + std::string(62, '0'),
+                        "--fuel", "1000000000", "--repeat", "3", "--format", "json"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> lines = lines_of(run.out);
+  ASSERT_EQ(lines.size(), 3u) << run.out;
+  const char* keys[] = {"deliveries",
+                        "solution",
+                        "solution_text",
+                        "satisfied",
+                        "error",
+                        "fuel_budget",
+                        "fuel_remaining",
+                        "fuel_used",
+                        "runtime_signature",
+                        "total_memory_usage",
+                        "curr_memory_usage",
+                        "max_memory_usage",
+                        "host_allocated_bytes",
+                        "host_outstanding_bytes",
+                        "seconds"};
+  long long previous_total = 0;
+  for (const std::string& line : lines) {
+    Fields f = parse_flat_object(line);
+    EXPECT_EQ(f.size(), std::size(keys)) << line;
+    for (const char* key : keys)
+      EXPECT_EQ(f.count(key), 1u) << key;
+    EXPECT_EQ(f["satisfied"], "true");
+    EXPECT_EQ(f["error"], "null");
+    EXPECT_GE(std::stoi(f["deliveries"]), 1);
+    ASSERT_EQ(f["solution"].size(), 3u);
+    EXPECT_TRUE(std::regex_match(f["solution"], std::regex("[01]{3}")));
+    EXPECT_EQ(f["solution"][2], '0') << "the unit clause -3 forces variable 3 false";
+    std::string error;
+    auto decoded = satisfiability::read_solution_text(f["solution_text"], error);
+    ASSERT_TRUE(decoded) << error;
+    std::string bits;
+    for (std::uint8_t b : decoded->variables)
+      bits += b ? '1' : '0';
+    EXPECT_EQ(bits, f["solution"]);
+    EXPECT_EQ(f["fuel_budget"], "1000000000");
+    EXPECT_EQ(std::stoll(f["fuel_used"]), 1000000000 - std::stoll(f["fuel_remaining"]));
+    EXPECT_TRUE(std::regex_match(f["runtime_signature"], std::regex("[0-9]+")));
+    EXPECT_EQ(f["host_outstanding_bytes"], "0");
+    EXPECT_GT(std::stoll(f["host_allocated_bytes"]), 0);
+    // The memory counters are left as they stand between calls: they accumulate.
+    long long total = std::stoll(f["total_memory_usage"]);
+    EXPECT_GT(total, previous_total);
+    previous_total = total;
+    EXPECT_GE(std::stod(f["seconds"]), 0.0);
+  }
+}
+
+TEST(KelSolve, ReadsRecordsFromStandardInputAndSummarizes) {
+  std::string record =
+      R"({"seed":")" + zero_seed + R"(","num_variables":4,"clauses":[[-1],[-2,-3]]})";
+  KelRun run = run_kel({"solve", "--challenge", "-"}, record);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("challenge:  4 variables, 2 clauses\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("result:     satisfied ("), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("fuel:       "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(" used of 9,223,372,036,854,775,807\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("signature:  "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("memory:     peak "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("time:       "), std::string::npos) << run.out;
+}
+
+TEST(KelSolve, GeneratedChallengeIsTheOneItsDimacsFormHolds) {
+  const std::string track = "num_variables=30,clauses_to_variables_ratio=4000";
+  const std::string seed = "2a" + std::string(62, '1');
+  KelRun generated = run_kel({"generate", "--seed", seed, "--track", track, "--format", "dimacs"});
+  ASSERT_EQ(generated.status, 0) << generated.err;
+  KelRun direct = run_kel(
+      {"solve", "--seed", seed, "--track", track, "--format", "json", "--fuel", "100000000"});
+  Fields f = parse_flat_object(lines_of(direct.out).at(0));
+  KelRun verified =
+      run_kel({"verify", "--dimacs", "-", "--solution", f["solution_text"]}, generated.out);
+  EXPECT_EQ(verified.status, f["satisfied"] == "true" ? 0 : 1) << verified.out << verified.err;
+  KelRun summary =
+      run_kel({"solve", "--dimacs", "-", "--seed", seed, "--fuel", "100000000"}, generated.out);
+  EXPECT_NE(summary.out.find("challenge:  30 variables, 120 clauses\n"), std::string::npos)
+      << summary.out;
+}
+
+// The module ends the process on an exhausted budget: nothing printed before the call is lost
+// or repeated, and the signature line is the only output.
+TEST(KelSolve, ExhaustedBudgetEndsWith87) {
+  for (const char* format : {"json", "text"}) {
+    KelRun run = run_kel(
+        {"solve", "--dimacs", easy_file(), "--fuel", "0", "--repeat", "2", "--format", format});
+    EXPECT_EQ(run.status, 87) << format;
+    EXPECT_TRUE(std::regex_match(run.out, std::regex("\nRuntime signature: [0-9]+\n")))
+        << format << ": " << run.out;
+  }
+  KelRun bench = run_kel({"bench", "--track", "num_variables=5,clauses_to_variables_ratio=1000",
+                          "--count", "2", "--fuel", "0", "--format", "csv"});
+  EXPECT_EQ(bench.status, 0) << bench.err;
+  std::vector<std::string> rows = lines_of(bench.out);
+  ASSERT_EQ(rows.size(), 3u) << bench.out;
+  for (std::size_t i = 1; i < rows.size(); ++i)
+    EXPECT_NE(rows[i].find(",false,87,fuel exhausted,"), std::string::npos) << rows[i];
+}
+
+TEST(KelVerify, SaysSatisfiedOrNamesTheFirstUnsatisfiedClause) {
+  const std::string cnf = temp_file("verify.cnf", "p cnf 3 3\n-1 0\n1 2 0\n-3 2 0\n");
+  const std::string good = solution_text({0, 1, 0});
+  const std::string bad = solution_text({0, 0, 1});
+  const std::string good_file = temp_file("good.sol", good + "\n");
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string input;
+    int status;
+    std::string out;
+    const char* err;
+  } cases[] = {
+      {"satisfied", {"--solution", good}, "", 0, "satisfied\n", nullptr},
+      {"from a file", {"--solution", "@" + good_file}, "", 0, "satisfied\n", nullptr},
+      {"from standard input", {"--solution", "@-"}, good, 0, "satisfied\n", nullptr},
+      {"unsatisfied",
+       {"--solution", bad},
+       "",
+       1,
+       "not satisfied: 2 of 3 clauses unsatisfied; the first is clause 2: 1 2 0\n",
+       nullptr},
+      {"wrong length",
+       {"--solution", solution_text({0, 1})},
+       "",
+       2,
+       "",
+       "the solution assigns 2 variables but the challenge has 3"},
+      {"not base64", {"--solution", "@@@"}, "", 2, "", "--solution"},
+      {"missing file", {"--solution", "@/nonexistent/s"}, "", 2, "", "cannot open"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"verify", "--dimacs", cnf};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    KelRun run = run_kel(args, c.input);
+    EXPECT_EQ(run.status, c.status) << c.name << ": " << run.err;
+    EXPECT_EQ(run.out, c.out) << c.name;
+    if (c.err) {
+      EXPECT_TRUE(one_line(run.err)) << c.name << ": " << run.err;
+      EXPECT_NE(run.err.find(c.err), std::string::npos) << c.name << ": " << run.err;
+    }
+  }
+}
+
+TEST(KelVerify, AgreesWithSolveOnAGeneratedChallenge) {
+  const std::vector<std::string> source = {"--seed", "05" + std::string(62, '0'), "--track",
+                                           "num_variables=20,clauses_to_variables_ratio=3000"};
+  std::vector<std::string> solve = {"solve", "--format", "json", "--fuel", "100000000"};
+  solve.insert(solve.end(), source.begin(), source.end());
+  KelRun solved = run_kel(solve);
+  Fields f = parse_flat_object(lines_of(solved.out).at(0));
+  std::vector<std::string> verify = {"verify", "--solution", f["solution_text"]};
+  verify.insert(verify.end(), source.begin(), source.end());
+  KelRun verified = run_kel(verify);
+  EXPECT_EQ(verified.status, f["satisfied"] == "true" ? 0 : 1) << verified.out;
+  EXPECT_EQ(solved.status, verified.status);
+}
+
+TEST(KelBench, CsvRowsFollowTheSeedsAndTheJobCountChangesNothing) {
+  const std::string base = "ff" + std::string(14, 'f') + std::string(48, '0');
+  std::vector<std::string> rows_by_jobs[2];
+  int k = 0;
+  for (const char* jobs : {"1", "3"}) {
+    KelRun run = run_kel({"bench", "--track", "num_variables=8,clauses_to_variables_ratio=2000",
+                          "--count", "4", "--seed-base", base, "--jobs", jobs, "--format", "csv",
+                          "--fuel", "100000000", "--module", KEL_PLAIN_MODULE});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "") << "no progress line when standard error is not a terminal";
+    std::vector<std::string> rows = lines_of(run.out);
+    ASSERT_EQ(rows.size(), 5u) << run.out;
+    EXPECT_EQ(rows[0], "index,seed,solved,status,error,deliveries,fuel_used,seconds,"
+                       "max_memory_usage,total_memory_usage,runtime_signature");
+    // The first 8 bytes, little-endian, plus the index, wrapping; the other 24 bytes stay.
+    const char* seeds[] = {"ffffffffffffffff", "0000000000000000", "0100000000000000",
+                           "0200000000000000"};
+    for (int i = 0; i < 4; ++i) {
+      std::string prefix = std::to_string(i) + "," + seeds[i] + std::string(48, '0') + ",";
+      EXPECT_EQ(rows[i + 1].rfind(prefix, 0), 0u) << rows[i + 1];
+      EXPECT_TRUE(std::regex_search(rows[i + 1], std::regex("^[^,]*,[^,]*,(true|false),0,")))
+          << rows[i + 1];
+      // The seed and solved columns are the run's outcome; timing columns differ.
+      rows_by_jobs[k].push_back(rows[i + 1].substr(0, rows[i + 1].find(",0,")));
+    }
+    ++k;
+  }
+  EXPECT_EQ(rows_by_jobs[0], rows_by_jobs[1]);
+}
+
+TEST(KelBench, SummaryAndPlot) {
+  const std::string plot = temp_file("plot.svg", "");
+  KelRun run = run_kel({"bench", "--track", "num_variables=6,clauses_to_variables_ratio=1000",
+                        "--count", "5", "--fuel", "100000000", "--plot", plot});
+  ASSERT_EQ(run.status, 0) << run.err;
+  for (const char* line :
+       {"track:       num_variables=6,clauses_to_variables_ratio=1000\n", "solved:      ", "/5 (",
+        "fuel used:   median ", ", p90 ", ", max ", "seconds:     median ", "peak memory: "})
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+  std::ifstream in(plot);
+  std::stringstream svg;
+  svg << in.rdbuf();
+  EXPECT_EQ(svg.str().rfind("<?xml", 0), 0u);
+  for (const char* part :
+       {"<svg xmlns=\"http://www.w3.org/2000/svg\"", "Solved against fuel", "Solved against time",
+        "fuel used", "seconds", "challenges solved", "</svg>"})
+    EXPECT_NE(svg.str().find(part), std::string::npos) << part;
+
+  KelRun bad = run_kel(
+      {"bench", "--track", "num_variables=6,clauses_to_variables_ratio=1000", "--count", "0"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.err.find("--count: 0 is out of range"), std::string::npos) << bad.err;
+}
+
+TEST(KelHelp, ListsEveryOptionWithItsDefault) {
+  KelRun top = run_kel({"--help"});
+  EXPECT_EQ(top.status, 0);
+  for (const char* sub : {"solve", "help", "generate", "verify", "bench"})
+    EXPECT_NE(top.out.find(std::string("  ") + sub), std::string::npos) << sub;
+
+  struct Case {
+    const char* subcommand;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"solve",
+       {"--challenge FILE", "--dimacs FILE", "--seed HEX64=all zero bytes", "--track TRACK",
+        "--fuel N=9223372036854775807", "--hyperparameters TEXT=absent", "--repeat K=1",
+        "--memory-limit BYTES=no limit", "--format FORMAT:{text,json,competition}=text",
+        "--module PATH=", "Exit status"}},
+      {"verify", {"--solution TEXT|@FILE", "--challenge FILE", "--dimacs FILE", "--track TRACK"}},
+      {"bench",
+       {"--track TRACK", "--count N", "--seed-base HEX64=all zero bytes",
+        "--jobs J=", "--fuel N=9223372036854775807", "--format FORMAT:{table,json,csv}=table",
+        "--plot FILE.svg", "--module PATH="}},
+      {"help", {"--module PATH="}},
+  };
+  for (const Case& c : cases) {
+    KelRun run = run_kel({c.subcommand, "--help"});
+    EXPECT_EQ(run.status, 0) << c.subcommand;
+    for (const std::string& e : c.expected)
+      EXPECT_NE(run.out.find(e), std::string::npos) << c.subcommand << ": " << e << "\n" << run.out;
+  }
+
+  KelRun help = run_kel({"help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out, "No help information available.\n");
+}
+
+} // namespace
+} // namespace kel::test

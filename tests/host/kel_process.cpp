@@ -1,0 +1,137 @@
+#include "kel_process.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace kel::test {
+
+namespace {
+
+std::string temp_dir() {
+  static std::string dir = [] {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base ? base : "/tmp") + "/kel-host-test-XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    if (mkdtemp(buf.data()) == nullptr) std::abort();
+    return std::string(buf.data());
+  }();
+  return dir;
+}
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+} // namespace
+
+std::string temp_file(const std::string& name, const std::string& text) {
+  std::string path = temp_dir() + "/" + name;
+  std::ofstream(path, std::ios::binary) << text;
+  return path;
+}
+
+KelRun run_kel(const std::vector<std::string>& args, const std::string& input) {
+  static int counter = 0;
+  std::string base = temp_dir() + "/run" + std::to_string(++counter);
+  std::string in_path = temp_file("run" + std::to_string(counter) + ".in", input);
+  std::string out_path = base + ".out", err_path = base + ".err";
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int in = open(in_path.c_str(), O_RDONLY);
+    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(KEL_BINARY));
+    for (const std::string& a : args)
+      argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(KEL_BINARY, argv.data());
+    _exit(127);
+  }
+  // A call that never ends (a budget that does not stop an unsatisfiable search) fails the
+  // test instead of hanging the suite.
+  int wstatus = 0;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (waitpid(pid, &wstatus, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &wstatus, 0);
+      ADD_FAILURE() << "kel did not end within 60 s";
+      break;
+    }
+    usleep(2000);
+  }
+  KelRun run;
+  run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  run.out = slurp(out_path);
+  run.err = slurp(err_path);
+  return run;
+}
+
+Fields parse_flat_object(const std::string& line) {
+  Fields fields;
+  std::size_t i = 0;
+  auto fail = [&](const char* what) {
+    ADD_FAILURE() << what << " at " << i << " in " << line;
+    return Fields{};
+  };
+  auto string_at = [&](std::string& out) {
+    if (line[i] != '"') return false;
+    for (++i; i < line.size() && line[i] != '"'; ++i) {
+      if (line[i] == '\\') {
+        ++i;
+        char c = line[i];
+        out += c == 'n' ? '\n' : c == 't' ? '\t' : c == 'r' ? '\r' : c;
+      } else {
+        out += line[i];
+      }
+    }
+    ++i;
+    return true;
+  };
+  if (line.empty() || line[0] != '{') return fail("no object");
+  ++i;
+  while (i < line.size() && line[i] != '}') {
+    std::string key, value;
+    if (!string_at(key)) return fail("no key");
+    if (line[i++] != ':') return fail("no colon");
+    if (line[i] == '"') {
+      string_at(value);
+    } else {
+      while (i < line.size() && line[i] != ',' && line[i] != '}')
+        value += line[i++];
+    }
+    if (fields.count(key)) return fail("repeated key");
+    fields[key] = value;
+    if (line[i] == ',') ++i;
+  }
+  if (i + 1 != line.size()) return fail("text after the object");
+  return fields;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line);
+  return lines;
+}
+
+} // namespace kel::test
