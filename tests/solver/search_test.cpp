@@ -43,13 +43,19 @@ Bools drawn_assignment(std::uint64_t seed_word, int n, ChaCha12Generator* after 
 struct Recorded {
   std::vector<std::uint32_t> flips;
   std::vector<Bools> assignments;
+  std::vector<std::vector<int>> learned;
   std::uint64_t n;
+  bool keep_assignments = true;
 };
 
 void record_step(void* context, std::uint32_t flipped, const std::uint8_t* assignment) {
   auto* r = static_cast<Recorded*>(context);
   r->flips.push_back(flipped);
-  r->assignments.emplace_back(assignment, assignment + r->n);
+  if (r->keep_assignments) r->assignments.emplace_back(assignment, assignment + r->n);
+}
+
+void record_learned(void* context, const std::int32_t* literals, std::size_t n) {
+  static_cast<Recorded*>(context)->learned.emplace_back(literals, literals + n);
 }
 
 SearchResult run(const Challenge& c, std::uint64_t max_steps, Recorded* recorded = nullptr) {
@@ -58,6 +64,7 @@ SearchResult run(const Challenge& c, std::uint64_t max_steps, Recorded* recorded
   if (recorded) {
     recorded->n = c.num_variables;
     options.observer.after_step = record_step;
+    options.observer.learned = record_learned;
     options.observer.context = recorded;
   }
   return search(c, options);
@@ -215,11 +222,12 @@ struct Model {
 
 // The fast search and the model agree flip for flip and assignment for assignment, up to the
 // first restart.
-void expect_same_course(const Challenge& c, const char* what) {
+void expect_same_course(const Challenge& c, const char* what, bool every_assignment = true) {
   Model model;
   const bool searching = model.set_up(c);
   const std::uint64_t limit = velunder::STEP_LIMIT_FACTOR * c.num_variables;
   Recorded recorded;
+  recorded.keep_assignments = every_assignment;
   SearchResult fast = run(c, limit, &recorded);
   if (!searching) {
     EXPECT_TRUE(fast.solved_by_preprocessing) << what;
@@ -231,9 +239,20 @@ void expect_same_course(const Challenge& c, const char* what) {
     const std::size_t v = model.step();
     ASSERT_LT(steps, recorded.flips.size()) << what;
     ASSERT_EQ(recorded.flips[steps], v) << what << " step " << steps;
-    ASSERT_EQ(recorded.assignments[steps], model.assignment) << what << " step " << steps;
+    if (every_assignment)
+      ASSERT_EQ(recorded.assignments[steps], model.assignment) << what << " step " << steps;
     ++steps;
+    if (steps % 100 == 0) {
+      std::vector<int> learned;
+      for (std::size_t r : model.unsat)
+        learned.push_back(model.working[r].at(0));
+      std::sort(learned.begin(), learned.end());
+      learned.erase(std::unique(learned.begin(), learned.end()), learned.end());
+      ASSERT_LT(steps / 100 - 1, recorded.learned.size()) << what;
+      ASSERT_EQ(recorded.learned[steps / 100 - 1], learned) << what << " step " << steps;
+    }
   }
+  EXPECT_EQ(recorded.learned.size(), steps / 100) << what;
   EXPECT_EQ(recorded.flips.size(), steps) << what;
   if (model.unsat.empty()) {
     EXPECT_TRUE(fast.all_satisfied) << what;
@@ -266,6 +285,14 @@ TEST(SearchCourse, MatchesThePlainModelOnGeneratedInstances) {
     const std::uint32_t ratio = i % 2 ? 4200 : 3000 + (i * 13) % 2000;
     Challenge c = generated(n, ratio, static_cast<std::uint8_t>(i));
     expect_same_course(c, ("generated " + std::to_string(i)).c_str());
+  }
+}
+
+// Larger instances reach few unsatisfied clauses, whose learned clauses are made by sorting.
+TEST(SearchCourse, MatchesThePlainModelOnLargerInstances) {
+  for (int i = 0; i < 6; ++i) {
+    Challenge c = generated(2000 + 500 * i, 3800 + 100 * i, static_cast<std::uint8_t>(100 + i));
+    expect_same_course(c, ("larger " + std::to_string(i)).c_str(), false);
   }
 }
 

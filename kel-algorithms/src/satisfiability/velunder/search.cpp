@@ -96,12 +96,13 @@ private:
   hashing::ClauseSet* learned_ = nullptr;
 
   // The search state, rebuilt from working_ and assignment_ at set-up and at every restart.
-  Vec<std::uint32_t> records_;    // clause records
-  Vec<std::uint32_t> occ_start_;  // 2n + 1 offsets into occ_
-  Vec<std::uint32_t> occ_;        // record offsets, each list in ascending clause order
-  Vec<std::uint32_t> unsat_vec_;  // room for every clause
-  Vec<std::uint32_t> candidates_; // room for the longest clause
-  Vec<std::int32_t> scratch_;     // first literals of a learned clause
+  Vec<std::uint32_t> records_;      // clause records
+  Vec<std::uint32_t> occ_start_;    // 2n + 1 offsets into occ_
+  Vec<std::uint32_t> occ_;          // record offsets, each list in ascending clause order
+  Vec<std::uint32_t> unsat_vec_;    // room for every clause
+  Vec<std::uint32_t> candidates_;   // room for the longest clause
+  Vec<std::int32_t> scratch_;       // first literals of a learned clause
+  Vec<std::uint64_t> literal_bits_; // one bit per literal -n..n, all clear between uses
   std::uint32_t* words_ = nullptr;
   std::uint32_t* unsatisfied_ = nullptr;
   std::uint32_t unsatisfied_len_ = 0;
@@ -314,17 +315,46 @@ void Search::flip(std::uint32_t v) {
     options_.observer.after_step(options_.observer.context, v, assignment);
 }
 
+// The learned clause is the first literals of the unsatisfied clauses, sorted, without
+// repeats. Few of them are sorted; many are marked in a bitmap over the literals -n..n, whose
+// set bits read out in ascending order give the same list in time linear in their number.
 void Search::record_learned_clause() {
-  const std::uint32_t n = unsatisfied_len_;
-  if (scratch_.capacity() < n) scratch_ = Vec<std::int32_t>::with_capacity(n);
-  std::int32_t* first = scratch_.data();
-  for (std::uint32_t i = 0; i < n; ++i) {
-    const std::uint32_t c = unsatisfied_[i];
-    if (words_[c + kLength] == 0) fail("first literal of an empty clause");
-    first[i] = static_cast<std::int32_t>(words_[c + kHeader]);
+  const std::uint32_t u = unsatisfied_len_;
+  if (scratch_.capacity() < u) scratch_ = Vec<std::int32_t>::with_capacity(u);
+  std::int32_t* out = scratch_.data();
+  const std::uint64_t bitmap_words = (2 * n_ + 1 + 63) / 64;
+  std::size_t k;
+  if (static_cast<std::uint64_t>(u) * 8 < bitmap_words) {
+    for (std::uint32_t i = 0; i < u; ++i) {
+      const std::uint32_t c = unsatisfied_[i];
+      if (words_[c + kLength] == 0) fail("first literal of an empty clause");
+      out[i] = static_cast<std::int32_t>(words_[c + kHeader]);
+    }
+    k = learned_clause_in_place(out, u);
+  } else {
+    if (literal_bits_.size() != bitmap_words)
+      literal_bits_ = Vec<std::uint64_t>::zeroed(bitmap_words);
+    std::uint64_t* bits = literal_bits_.data();
+    const std::int64_t n = static_cast<std::int64_t>(n_);
+    for (std::uint32_t i = 0; i < u; ++i) {
+      const std::uint32_t c = unsatisfied_[i];
+      if (words_[c + kLength] == 0) fail("first literal of an empty clause");
+      const std::uint64_t bit =
+          static_cast<std::uint64_t>(static_cast<std::int32_t>(words_[c + kHeader]) + n);
+      bits[bit >> 6] |= std::uint64_t{1} << (bit & 63);
+    }
+    k = 0;
+    for (std::uint64_t w = 0; w < bitmap_words; ++w) {
+      for (std::uint64_t word = bits[w]; word != 0; word &= word - 1) {
+        const std::uint64_t bit = w * 64 + static_cast<std::uint64_t>(__builtin_ctzll(word));
+        out[k++] = static_cast<std::int32_t>(static_cast<std::int64_t>(bit) - n);
+      }
+      bits[w] = 0;
+    }
   }
-  learned_->insert_copy(first, learned_clause_in_place(first, n));
+  learned_->insert_copy(out, k);
   ++learned_recorded_;
+  if (options_.observer.learned) options_.observer.learned(options_.observer.context, out, k);
 }
 
 void Search::restart() {

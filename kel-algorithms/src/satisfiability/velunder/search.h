@@ -18,10 +18,12 @@ inline constexpr std::uint64_t STEP_LIMIT_FACTOR = 35;
 inline constexpr double STEP_LIMIT_GROWTH = 1.05;
 inline constexpr std::uint64_t LEARN_INTERVAL = 100;
 
-// Called after every step with the flipped variable (0-based) and the assignment it left.
+// Called after every step with the flipped variable (0-based) and the assignment it left, and
+// with every learned clause recorded.
 struct StepObserver {
   void (*after_step)(void* context, std::uint32_t flipped,
                      const std::uint8_t* assignment) = nullptr;
+  void (*learned)(void* context, const std::int32_t* literals, std::size_t n) = nullptr;
   void* context = nullptr;
 };
 
