@@ -78,7 +78,7 @@ std::int64_t text_bytes(const std::vector<Call>& calls) {
 TEST(ConcurrentCalls, SearchedChallengesAreSolvedAndEveryByteComesBack) {
   const auto& module = kel::hardening::module_under_test();
   std::vector<Call> calls;
-  for (int i = 0; i < threads * 24; ++i) {
+  for (int i = 0; i < threads * 40; ++i) {
     std::uint64_t n = 10 + static_cast<std::uint64_t>(i % 40);
     auto clauses = kel::hardening::planted_clauses(1000 + i, n, n * 3);
     Call call{std::make_unique<TestChallenge>(std::move(clauses), n, 77 + i), std::nullopt};
@@ -138,6 +138,7 @@ TEST(ConcurrentCalls, DeterministicChargesAddUpToTheSumOfTheSameCallsOneAtATime)
   EXPECT_EQ(run_concurrently(module, calls), 0);
   const kel::host::Counters after = module.counters();
 
+  ASSERT_GT(fuel_sum, 0) << "the calls are not metered";
   EXPECT_EQ(before.fuel_remaining - after.fuel_remaining, fuel_sum);
   EXPECT_EQ(before.runtime_signature ^ after.runtime_signature, signature_change);
   EXPECT_EQ(after.curr_memory_usage, before.curr_memory_usage - text_bytes(calls));
