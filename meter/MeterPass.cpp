@@ -18,10 +18,15 @@
 // and is registered as `kel-meter` (`kel-meter<rmw>`, `kel-meter<register>`) for opt.
 #include "meter/block_constants.h"
 
+#include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/DenseSet.h"
+#include "llvm/ADT/DepthFirstIterator.h"
 #include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/ADT/StringExtras.h"
 #include "llvm/Analysis/InstructionSimplify.h"
+#include "llvm/Analysis/LoopInfo.h"
+#include "llvm/IR/CFG.h"
 #include "llvm/IR/DiagnosticInfo.h"
 #include "llvm/IR/Dominators.h"
 #include "llvm/IR/IRBuilder.h"
@@ -160,6 +165,9 @@ private:
                       Value* amount, SmallVectorImpl<Flush>* flushes);
   void commit_before(Instruction* ret);
   void instrument_in_place(ArrayRef<Prologue> prologues, ArrayRef<Instruction*> returns);
+  void merge_control_equivalent(SmallVectorImpl<Prologue>& prologues,
+                                ArrayRef<Instruction*> flush_points,
+                                ArrayRef<Instruction*> returns);
   void instrument_in_registers(ArrayRef<Prologue> prologues, ArrayRef<Instruction*> flush_points,
                                ArrayRef<Instruction*> returns);
 
@@ -308,11 +316,76 @@ FunctionFigures FunctionMeter::run() {
     }
   }
 
-  if (form_ == MeterForm::ReadModifyWrite)
+  if (form_ == MeterForm::ReadModifyWrite) {
     instrument_in_place(prologues, returns);
-  else
+  } else {
+    merge_control_equivalent(prologues, flush_points, returns);
     instrument_in_registers(prologues, flush_points, returns);
+  }
   return figures;
+}
+
+// In the register form only the pending values at flush points are observed. A block J that
+// runs exactly once each time an earlier block H runs, with nothing that flushes from the start
+// of H to the start of J, can have its figures added at the start of H: every flush sees the
+// same sums. That holds when H is J's (transitive) immediate dominator in the same loop, H
+// holds no flush point, and every path from H leads through branches without flush points to
+// J, never back to H. Blocks are taken in dominator-tree order, so chains fold into one add.
+void FunctionMeter::merge_control_equivalent(SmallVectorImpl<Prologue>& prologues,
+                                             ArrayRef<Instruction*> flush_points,
+                                             ArrayRef<Instruction*> returns) {
+  DenseSet<const BasicBlock*> flushing;
+  for (Instruction* inst : flush_points)
+    flushing.insert(inst->getParent());
+  for (Instruction* inst : returns)
+    flushing.insert(inst->getParent());
+  DenseMap<const BasicBlock*, unsigned> index;
+  for (unsigned i = 0; i < prologues.size(); ++i)
+    index[prologues[i].before->getParent()] = i;
+
+  DominatorTree dominators(f_);
+  LoopInfo loops(dominators);
+  constexpr unsigned region_limit = 32;
+
+  // Every path from the successors of `from` reaches `to` through at most region_limit blocks
+  // that end in plain branches and hold no flush point, without coming back to `from`.
+  auto leads_only_to = [&](BasicBlock* from, BasicBlock* to) {
+    SmallPtrSet<BasicBlock*, 16> seen;
+    SmallVector<BasicBlock*, 16> work(succ_begin(from), succ_end(from));
+    while (!work.empty()) {
+      BasicBlock* block = work.pop_back_val();
+      if (block == to || !seen.insert(block).second) continue;
+      if (block == from || flushing.contains(block) || seen.size() > region_limit) return false;
+      const Instruction* end = block->getTerminator();
+      if (!isa<BranchInst>(end) && !isa<SwitchInst>(end)) return false;
+      work.append(succ_begin(block), succ_end(block));
+    }
+    return true;
+  };
+
+  DenseMap<const BasicBlock*, BasicBlock*> host;
+  for (DomTreeNode* node : depth_first(dominators.getRootNode())) {
+    BasicBlock* block = node->getBlock();
+    auto own = index.find(block);
+    if (own == index.end() || node->getIDom() == nullptr) continue;
+    BasicBlock* parent = node->getIDom()->getBlock();
+    BasicBlock* into = host.lookup(parent);
+    if (into == nullptr) into = parent;
+    auto target = index.find(into);
+    if (target == index.end() || flushing.contains(into)) continue;
+    if (loops.getLoopFor(into) != loops.getLoopFor(block)) continue;
+    const Instruction* end = into->getTerminator();
+    if (!isa<BranchInst>(end) && !isa<SwitchInst>(end)) continue;
+    if (!leads_only_to(into, block)) continue;
+    Prologue& merged = prologues[target->second];
+    merged.charge += prologues[own->second].charge;
+    merged.constant ^= prologues[own->second].constant;
+    prologues[own->second].charge = 0;
+    host[block] = into;
+  }
+  prologues.erase(std::remove_if(prologues.begin(), prologues.end(),
+                                 [](const Prologue& p) { return p.charge == 0; }),
+                  prologues.end());
 }
 
 // ---------------------------------------------------------------------------------------------
