@@ -14,13 +14,13 @@ if [ "$exported" != "$expected" ]; then
 fi
 
 imported=$("$nm" -D --undefined-only "$lib" | awk '{print $2}')
-untracked=$(echo "$imported" | grep -E '^(malloc|calloc|realloc|free|aligned_alloc|posix_memalign|memalign|valloc|pvalloc|strdup|strndup|_Znwm|_Znam|_ZdlPv|_ZdaPv|_Znw|_Zna|_Zdl|_Zda)(@|$)|^_Zn[wa]|^_Zd[la]' || true)
+untracked=$(grep -E '^(malloc|calloc|realloc|free|aligned_alloc|posix_memalign|memalign|valloc|pvalloc|strdup|strndup|_Znwm|_Znam|_ZdlPv|_ZdaPv|_Znw|_Zna|_Zdl|_Zda)(@|$)|^_Zn[wa]|^_Zd[la]' <<<"$imported" || true)
 if [ -n "$untracked" ]; then
   echo "FAIL: $lib imports untracked allocation: $untracked"
   exit 1
 fi
 for name in __kel_alloc __kel_alloc_zeroed __kel_realloc __kel_dealloc __kel_alloc_error; do
-  if ! echo "$imported" | grep -qx "$name"; then
+  if ! grep -qx "$name" <<<"$imported"; then
     echo "FAIL: $lib does not import $name"
     exit 1
   fi
