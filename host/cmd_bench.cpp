@@ -10,9 +10,11 @@
 #include "kel/core/failure.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
@@ -68,11 +70,12 @@ struct Row {
 
 [[noreturn]] void run_child(const Module& module, const satisfiability::Track& track,
                             const satisfiability::Seed& seed, std::int64_t budget, int out) {
-  // The module writes on standard output only when it ends the process (the signature line),
-  // and failure reports go to standard error: neither belongs in the bench's own output.
+  // The module writes on standard output only when it ends the process: its signature line then
+  // travels through the same pipe as the report. Failure reports on standard error do not
+  // belong in the bench's output.
+  dup2(out, STDOUT_FILENO);
   int null = open("/dev/null", O_WRONLY);
   if (null >= 0) {
-    dup2(null, STDOUT_FILENO);
     dup2(null, STDERR_FILENO);
     close(null);
   }
@@ -104,6 +107,18 @@ struct Running {
   int pipe;
   std::chrono::steady_clock::time_point start;
 };
+
+std::string read_all(int fd) {
+  std::string data;
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    data.append(buffer, static_cast<std::size_t>(n));
+  }
+  return data;
+}
 
 double percentile(std::vector<double> values, double p) {
   if (values.empty()) return 0;
@@ -172,12 +187,13 @@ std::vector<Row> run_all(const Module& module, const satisfiability::Track& trac
     running.erase(it);
     Row& row = rows[child.index];
     row.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    ChildReport report{};
-    ssize_t got = read(child.pipe, &report, sizeof report);
+    std::string received = read_all(child.pipe);
     close(child.pipe);
+    ChildReport report{};
+    if (received.size() == sizeof report) std::memcpy(&report, received.data(), sizeof report);
     double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - child.start).count();
-    if (row.status == 0 && got == static_cast<ssize_t>(sizeof report)) {
+    if (row.status == 0 && received.size() == sizeof report) {
       row.solved = report.satisfied;
       row.deliveries = report.deliveries;
       row.fuel_used = report.fuel_used;
@@ -191,6 +207,10 @@ std::vector<Row> run_all(const Module& module, const satisfiability::Track& trac
       if (row.status == exit_exhausted) {
         row.fuel_used = budget;
         row.error = "fuel exhausted";
+        // "\nRuntime signature: N\n", as the module printed it before ending the child.
+        std::size_t at = received.find("Runtime signature: ");
+        if (at != std::string::npos)
+          row.runtime_signature = std::strtoull(received.c_str() + at + 19, nullptr, 10);
       } else if (row.status == exit_refused) {
         row.error = "allocation refused";
       } else if (row.status < 0) {

@@ -242,8 +242,11 @@ TEST(KelSolve, ExhaustedBudgetEndsWith87) {
   EXPECT_EQ(bench.status, 0) << bench.err;
   std::vector<std::string> rows = lines_of(bench.out);
   ASSERT_EQ(rows.size(), 3u) << bench.out;
-  for (std::size_t i = 1; i < rows.size(); ++i)
+  for (std::size_t i = 1; i < rows.size(); ++i) {
     EXPECT_NE(rows[i].find(",false,87,fuel exhausted,"), std::string::npos) << rows[i];
+    // The signature the module printed before ending the child is kept.
+    EXPECT_TRUE(std::regex_search(rows[i], std::regex(",[1-9][0-9]*$"))) << rows[i];
+  }
 }
 
 TEST(KelVerify, SaysSatisfiedOrNamesTheFirstUnsatisfiedClause) {
