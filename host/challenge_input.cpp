@@ -93,6 +93,9 @@ Track track_option(const std::string& option, const std::string& text) {
   std::string error;
   std::optional<Track> track = satisfiability::read_track(text, error);
   if (!track) input_error(option + ": " + error);
+  // The generator draws every literal's variable from 1..num_variables.
+  if (track->num_variables == 0)
+    input_error(option + " " + text + ": num_variables must be at least 1");
   return *track;
 }
 
