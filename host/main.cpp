@@ -10,6 +10,9 @@ int main(int argc, char** argv) {
   app.name("kel");
   app.require_subcommand(1);
   app.set_help_all_flag("--help-all", "print help for every subcommand");
+  app.footer("Exit status: 0 satisfied, 1 not satisfied or an error returned, 2 usage or input "
+             "error, 3 refused allocation, 87 fuel exhausted. kel SUBCOMMAND --help lists the "
+             "options of each.");
   kel::host::add_solve_command(app);
   kel::host::add_help_command(app);
   kel::host::add_generate_command(app);
