@@ -1,0 +1,22 @@
+// kel_bench_search, compiled with the module sources into the benchmark's two libraries
+// (metered and plain). It is module code: no standard containers, failures are caught here.
+#include "bench/solver/bench_entry.h"
+#include "kel-algorithms/src/satisfiability/velunder/search.h"
+#include "kel/core/failure.h"
+
+extern "C" __attribute__((visibility("default"))) void
+kel_bench_search(const kel_challenge* challenge, std::uint64_t max_steps,
+                 kel_bench_outcome* outcome) {
+  *outcome = kel_bench_outcome{0, 0, 0, 0};
+  try {
+    kel::velunder::SearchOptions options;
+    options.max_steps = max_steps;
+    kel::velunder::SearchResult r =
+        kel::velunder::search(kel::satisfiability::Challenge::view_of(challenge), options);
+    outcome->steps = r.steps;
+    outcome->restarts = r.restarts;
+    outcome->solved = r.all_satisfied ? 1 : 0;
+  } catch (const kel::Failure&) {
+    outcome->failed = 1;
+  }
+}
