@@ -44,6 +44,7 @@ struct Recorded {
   std::vector<std::uint32_t> flips;
   std::vector<Bools> assignments;
   std::vector<std::vector<int>> learned;
+  std::vector<std::pair<ClauseList, Bools>> restarts; // working list and assignment after each
   std::uint64_t n;
   bool keep_assignments = true;
 };
@@ -58,6 +59,15 @@ void record_learned(void* context, const std::int32_t* literals, std::size_t n) 
   static_cast<Recorded*>(context)->learned.emplace_back(literals, literals + n);
 }
 
+void record_restart(void* context, const Clause* clauses, std::size_t m,
+                    const std::uint8_t* assignment) {
+  auto* r = static_cast<Recorded*>(context);
+  ClauseList working;
+  for (std::size_t i = 0; i < m; ++i)
+    working.emplace_back(clauses[i].begin(), clauses[i].end());
+  r->restarts.emplace_back(std::move(working), Bools(assignment, assignment + r->n));
+}
+
 SearchResult run(const Challenge& c, std::uint64_t max_steps, Recorded* recorded = nullptr) {
   SearchOptions options;
   options.max_steps = max_steps;
@@ -65,13 +75,15 @@ SearchResult run(const Challenge& c, std::uint64_t max_steps, Recorded* recorded
     recorded->n = c.num_variables;
     options.observer.after_step = record_step;
     options.observer.learned = record_learned;
+    options.observer.restarted = record_restart;
     options.observer.context = recorded;
   }
   return search(c, options);
 }
 
-// ---- A plain model of the search up to its first restart, written from the rules directly:
-// nested lists, a hash map of positions, no flattening.
+// ---- A plain model of the search, written from the rules directly: nested lists, a hash map
+// of positions, no flattening. At a restart it takes the working list and assignment that the
+// search reports, consumes the re-draws and builds its state anew.
 
 struct Model {
   ClauseList working;
@@ -153,6 +165,22 @@ struct Model {
     assignment.resize(n);
     for (std::size_t v = 0; v < n; ++v)
       assignment[v] = fixed_true[v] ? true : fixed_false[v] ? false : coin(g);
+    build_state();
+    return true;
+  }
+
+  void restart(const std::pair<ClauseList, Bools>& reported) {
+    for (std::size_t v = 0; v < assignment.size(); ++v)
+      coin(g);
+    working = reported.first;
+    assignment = reported.second;
+    build_state();
+  }
+
+  void build_state() {
+    const std::size_t n = assignment.size();
+    unsat.clear();
+    unsat_position.clear();
     pos_occ.assign(n, {});
     neg_occ.assign(n, {});
     true_counts.assign(working.size(), 0);
@@ -170,7 +198,15 @@ struct Model {
     }
     for (std::size_t i = 0; i < working.size(); ++i)
       if (true_counts[i] == 0) add(i);
-    return true;
+  }
+
+  std::vector<int> learned_clause() const {
+    std::vector<int> learned;
+    for (std::size_t r : unsat)
+      learned.push_back(working[r].at(0));
+    std::sort(learned.begin(), learned.end());
+    learned.erase(std::unique(learned.begin(), learned.end()), learned.end());
+    return learned;
   }
 
   std::size_t step() {
@@ -220,39 +256,46 @@ struct Model {
   }
 };
 
-// The fast search and the model agree flip for flip and assignment for assignment, up to the
-// first restart.
-void expect_same_course(const Challenge& c, const char* what, bool every_assignment = true) {
+// The fast search and the model agree flip for flip, assignment for assignment and learned
+// clause for learned clause, for `max_steps` steps (by default up to the first restart).
+// Adds the restarts followed to `*restarts_followed` when given.
+void expect_same_course(const Challenge& c, const char* what, bool every_assignment = true,
+                        std::uint64_t max_steps = 0, std::size_t* restarts_followed = nullptr) {
   Model model;
   const bool searching = model.set_up(c);
-  const std::uint64_t limit = velunder::STEP_LIMIT_FACTOR * c.num_variables;
+  std::uint64_t limit = velunder::STEP_LIMIT_FACTOR * c.num_variables;
+  if (max_steps == 0) max_steps = limit;
   Recorded recorded;
   recorded.keep_assignments = every_assignment;
-  SearchResult fast = run(c, limit, &recorded);
+  SearchResult fast = run(c, max_steps, &recorded);
   if (!searching) {
     EXPECT_TRUE(fast.solved_by_preprocessing) << what;
     EXPECT_EQ(to_bools(fast.assignment), model.fixed_true) << what;
     return;
   }
-  std::size_t steps = 0;
-  while (!model.unsat.empty() && steps < limit) {
+  std::size_t steps = 0, since_restart = 0, learned = 0, restarts = 0;
+  while (!model.unsat.empty() && steps < max_steps) {
     const std::size_t v = model.step();
     ASSERT_LT(steps, recorded.flips.size()) << what;
     ASSERT_EQ(recorded.flips[steps], v) << what << " step " << steps;
     if (every_assignment)
       ASSERT_EQ(recorded.assignments[steps], model.assignment) << what << " step " << steps;
     ++steps;
-    if (steps % 100 == 0) {
-      std::vector<int> learned;
-      for (std::size_t r : model.unsat)
-        learned.push_back(model.working[r].at(0));
-      std::sort(learned.begin(), learned.end());
-      learned.erase(std::unique(learned.begin(), learned.end()), learned.end());
-      ASSERT_LT(steps / 100 - 1, recorded.learned.size()) << what;
-      ASSERT_EQ(recorded.learned[steps / 100 - 1], learned) << what << " step " << steps;
+    if (++since_restart % 100 == 0) {
+      ASSERT_LT(learned, recorded.learned.size()) << what;
+      ASSERT_EQ(recorded.learned[learned++], model.learned_clause()) << what << " step " << steps;
+    }
+    if (model.unsat.empty()) break;
+    if (since_restart >= limit) {
+      ASSERT_LT(restarts, recorded.restarts.size()) << what << " step " << steps;
+      model.restart(recorded.restarts[restarts++]);
+      limit = velunder::grown_step_limit(limit);
+      since_restart = 0;
     }
   }
-  EXPECT_EQ(recorded.learned.size(), steps / 100) << what;
+  if (restarts_followed) *restarts_followed += restarts;
+  EXPECT_EQ(recorded.learned.size(), learned) << what;
+  EXPECT_EQ(recorded.restarts.size(), restarts) << what;
   EXPECT_EQ(recorded.flips.size(), steps) << what;
   if (model.unsat.empty()) {
     EXPECT_TRUE(fast.all_satisfied) << what;
@@ -303,6 +346,21 @@ TEST(SearchCourse, MatchesThePlainModelOnMixedClauses) {
     Challenge c = make_challenge(n, random_clauses(rng, n, 1 + rng() % (4 * n), 5), rng());
     expect_same_course(c, ("mixed " + std::to_string(i)).c_str());
   }
+}
+
+// The state rebuilt at every restart (the learned clauses' first literals included) keeps the
+// search and the model in step. Instances past the threshold and small mixed lists with units
+// and repeats restart many times.
+TEST(SearchCourse, MatchesThePlainModelThroughRestarts) {
+  std::mt19937 rng(5);
+  std::size_t restarts = 0;
+  for (int i = 0; i < 60; ++i) {
+    Challenge c = i % 2 ? generated(10 + i % 30, 4600, static_cast<std::uint8_t>(i))
+                        : make_challenge(4 + i % 7, random_clauses(rng, 4 + i % 7, 40, 3), rng());
+    expect_same_course(c, ("restarting " + std::to_string(i)).c_str(), false, 600 * c.num_variables,
+                       &restarts);
+  }
+  EXPECT_GT(restarts, 200u);
 }
 
 // ---- The step's choice and its draws, on formulas built around the initial assignment.
@@ -445,16 +503,6 @@ TEST(Loop, StepLimitsGrowByFivePercentRoundedUp) {
                                                            {UINT64_MAX, UINT64_MAX}};
   for (auto [from, to] : table)
     EXPECT_EQ(velunder::grown_step_limit(from), to) << from;
-}
-
-TEST(Loop, LearnedClauseIsSortedWithoutRepeats) {
-  const std::vector<std::pair<std::vector<std::int32_t>, std::vector<std::int32_t>>> table = {
-      {{5, -2, 5}, {-2, 5}}, {{}, {}}, {{3}, {3}}, {{4, -4, 4, -4, 1}, {-4, 1, 4}}};
-  for (auto [in, out] : table) {
-    const std::size_t n = velunder::learned_clause_in_place(in.data(), in.size());
-    in.resize(n);
-    EXPECT_EQ(in, out);
-  }
 }
 
 // Two variables and all four two-literal clauses: never satisfiable, restarts at 70, 74, 78,

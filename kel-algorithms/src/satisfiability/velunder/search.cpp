@@ -5,9 +5,6 @@
 #include "kel-challenges/src/random/sampling.h"
 #include "kel/core/failure.h"
 
-#include <algorithm>
-#include <cstring>
-
 namespace kel::velunder {
 
 using random::ChaCha12Generator;
@@ -17,11 +14,6 @@ std::uint64_t grown_step_limit(std::uint64_t limit) {
   const double grown = __builtin_ceil(static_cast<double>(limit) * STEP_LIMIT_GROWTH);
   if (!(grown < 18446744073709551616.0)) return UINT64_MAX;
   return static_cast<std::uint64_t>(grown);
-}
-
-std::size_t learned_clause_in_place(std::int32_t* literals, std::size_t n) {
-  std::sort(literals, literals + n);
-  return static_cast<std::size_t>(std::unique(literals, literals + n) - literals);
 }
 
 namespace {
@@ -69,15 +61,38 @@ private:
   void record_learned_clause();
   void restart();
 
+  // A clause joining or leaving the unsatisfied list also moves the count of its first
+  // literal, which sits in the same record a few words on.
   void add_unsatisfied(std::uint32_t d) {
     words_[d + kPosition] = unsatisfied_len_;
     unsatisfied_[unsatisfied_len_++] = d;
+    count_first_literal(d);
+  }
+  void count_first_literal(std::uint32_t d) {
+    const std::uint64_t s = first_slot(d);
+    if (first_counts_at_[s]++ == 0) {
+      first_bits_at_[s >> 6] |= std::uint64_t{1} << (s & 63);
+      ++distinct_first_;
+    }
+  }
+  void uncount_first_literal(std::uint32_t d) {
+    const std::uint64_t s = first_slot(d);
+    if (--first_counts_at_[s] == 0) {
+      first_bits_at_[s >> 6] &= ~(std::uint64_t{1} << (s & 63));
+      --distinct_first_;
+    }
+  }
+  // The slot of clause d's first literal l among the literals -n..n: l + n. build_state has
+  // checked every literal against n.
+  std::uint64_t first_slot(std::uint32_t d) const {
+    return static_cast<std::uint64_t>(static_cast<std::int32_t>(words_[d + kHeader])) + n_;
   }
   void remove_unsatisfied(std::uint32_t d) {
     const std::uint32_t p = words_[d + kPosition];
     if (__builtin_expect(p == kNotListed, 0)) fail("clause missing from the unsatisfied list");
     if (__builtin_expect(unsatisfied_len_ == 0, 0)) fail("remove from an empty unsatisfied list");
     words_[d + kPosition] = kNotListed;
+    uncount_first_literal(d);
     const std::uint32_t e = unsatisfied_[--unsatisfied_len_];
     if (p < unsatisfied_len_) {
       unsatisfied_[p] = e;
@@ -96,13 +111,20 @@ private:
   hashing::ClauseSet* learned_ = nullptr;
 
   // The search state, rebuilt from working_ and assignment_ at set-up and at every restart.
-  Vec<std::uint32_t> records_;      // clause records
-  Vec<std::uint32_t> occ_start_;    // 2n + 1 offsets into occ_
-  Vec<std::uint32_t> occ_;          // record offsets, each list in ascending clause order
-  Vec<std::uint32_t> unsat_vec_;    // room for every clause
-  Vec<std::uint32_t> candidates_;   // room for the longest clause
-  Vec<std::int32_t> scratch_;       // first literals of a learned clause
-  Vec<std::uint64_t> literal_bits_; // one bit per literal -n..n, all clear between uses
+  Vec<std::uint32_t> records_;    // clause records
+  Vec<std::uint32_t> occ_start_;  // 2n + 1 offsets into occ_
+  Vec<std::uint32_t> occ_;        // record offsets, each list in ascending clause order
+  Vec<std::uint32_t> unsat_vec_;  // room for every clause
+  Vec<std::uint32_t> candidates_; // room for the longest clause
+  Vec<std::int32_t> scratch_;     // room for the longest learned clause so far
+  // For each literal l in -n..n, at l + n: how many unsatisfied clauses begin with l, and one
+  // bit per literal telling whether that count is above 0. distinct_first_ is the number of
+  // set bits, the length of the next learned clause.
+  Vec<std::uint32_t> first_counts_;
+  Vec<std::uint64_t> first_bits_;
+  std::uint64_t distinct_first_ = 0;
+  std::uint32_t* first_counts_at_ = nullptr;
+  std::uint64_t* first_bits_at_ = nullptr;
   std::uint32_t* words_ = nullptr;
   std::uint32_t* unsatisfied_ = nullptr;
   std::uint32_t unsatisfied_len_ = 0;
@@ -178,6 +200,12 @@ void Search::release_state() {
   occ_start_ = Vec<std::uint32_t>();
   occ_ = Vec<std::uint32_t>();
   unsat_vec_ = Vec<std::uint32_t>();
+  first_counts_ = Vec<std::uint32_t>();
+  first_bits_ = Vec<std::uint64_t>();
+  distinct_first_ = 0;
+  first_counts_at_ = nullptr;
+  first_bits_at_ = nullptr;
+  scratch_ = Vec<std::int32_t>();
   words_ = nullptr;
   unsatisfied_ = nullptr;
   unsatisfied_len_ = 0;
@@ -189,6 +217,8 @@ void Search::build_state() {
   std::uint64_t literal_total = 0;
   std::uint64_t longest = 0;
   for (const Clause& c : working_) {
+    // Preprocessing leaves no empty clause; the unsatisfied list counts every first literal.
+    if (c.empty()) fail("first literal of an empty clause");
     literal_total += c.size();
     if (c.size() > longest) longest = c.size();
   }
@@ -236,6 +266,11 @@ void Search::build_state() {
   }
 
   unsat_vec_ = Vec<std::uint32_t>::zeroed(m);
+  first_counts_ = Vec<std::uint32_t>::zeroed(2 * n_ + 1);
+  first_bits_ = Vec<std::uint64_t>::zeroed((2 * n_ + 1 + 63) / 64);
+  distinct_first_ = 0;
+  first_counts_at_ = first_counts_.data();
+  first_bits_at_ = first_bits_.data();
   unsatisfied_ = unsat_vec_.data();
   unsatisfied_len_ = 0;
   for (std::uint64_t o = 0; o < word_total; o += kHeader + words_[o + kLength])
@@ -316,45 +351,27 @@ void Search::flip(std::uint32_t v) {
 }
 
 // The learned clause is the first literals of the unsatisfied clauses, sorted, without
-// repeats. Few of them are sorted; many are marked in a bitmap over the literals -n..n, whose
-// set bits read out in ascending order give the same list in time linear in their number.
+// repeats: the set bits of first_bits_, read out in ascending order.
 void Search::record_learned_clause() {
-  const std::uint32_t u = unsatisfied_len_;
-  if (scratch_.capacity() < u) scratch_ = Vec<std::int32_t>::with_capacity(u);
-  std::int32_t* out = scratch_.data();
-  const std::uint64_t bitmap_words = (2 * n_ + 1 + 63) / 64;
-  std::size_t k;
-  if (static_cast<std::uint64_t>(u) * 8 < bitmap_words) {
-    for (std::uint32_t i = 0; i < u; ++i) {
-      const std::uint32_t c = unsatisfied_[i];
-      if (words_[c + kLength] == 0) fail("first literal of an empty clause");
-      out[i] = static_cast<std::int32_t>(words_[c + kHeader]);
-    }
-    k = learned_clause_in_place(out, u);
-  } else {
-    if (literal_bits_.size() != bitmap_words)
-      literal_bits_ = Vec<std::uint64_t>::zeroed(bitmap_words);
-    std::uint64_t* bits = literal_bits_.data();
-    const std::int64_t n = static_cast<std::int64_t>(n_);
-    for (std::uint32_t i = 0; i < u; ++i) {
-      const std::uint32_t c = unsatisfied_[i];
-      if (words_[c + kLength] == 0) fail("first literal of an empty clause");
-      const std::uint64_t bit =
-          static_cast<std::uint64_t>(static_cast<std::int32_t>(words_[c + kHeader]) + n);
-      bits[bit >> 6] |= std::uint64_t{1} << (bit & 63);
-    }
-    k = 0;
-    for (std::uint64_t w = 0; w < bitmap_words; ++w) {
-      for (std::uint64_t word = bits[w]; word != 0; word &= word - 1) {
-        const std::uint64_t bit = w * 64 + static_cast<std::uint64_t>(__builtin_ctzll(word));
-        out[k++] = static_cast<std::int32_t>(static_cast<std::int64_t>(bit) - n);
-      }
-      bits[w] = 0;
+  const std::uint64_t k = distinct_first_;
+  if (scratch_.capacity() < k) {
+    scratch_ = Vec<std::int32_t>();
+    scratch_ = Vec<std::int32_t>::with_capacity(k);
+  }
+  std::int32_t* const out = scratch_.data();
+  const std::uint64_t* const bits = first_bits_.data();
+  const std::uint64_t words = first_bits_.size();
+  const std::int64_t n = static_cast<std::int64_t>(n_);
+  std::size_t written = 0;
+  for (std::uint64_t w = 0; w < words; ++w) {
+    for (std::uint64_t word = bits[w]; word != 0; word &= word - 1) {
+      const std::int64_t slot = static_cast<std::int64_t>(w * 64) + __builtin_ctzll(word);
+      out[written++] = static_cast<std::int32_t>(slot - n);
     }
   }
-  learned_->insert_copy(out, k);
+  learned_->insert_copy(out, written);
   ++learned_recorded_;
-  if (options_.observer.learned) options_.observer.learned(options_.observer.context, out, k);
+  if (options_.observer.learned) options_.observer.learned(options_.observer.context, out, written);
 }
 
 void Search::restart() {
@@ -396,6 +413,9 @@ void Search::restart() {
   step_count_ = 0;
   ++restarts_;
   build_state();
+  if (options_.observer.restarted)
+    options_.observer.restarted(options_.observer.context, working_.data(), working_.size(),
+                                assignment_.data());
 }
 
 } // namespace

@@ -18,12 +18,15 @@ inline constexpr std::uint64_t STEP_LIMIT_FACTOR = 35;
 inline constexpr double STEP_LIMIT_GROWTH = 1.05;
 inline constexpr std::uint64_t LEARN_INTERVAL = 100;
 
-// Called after every step with the flipped variable (0-based) and the assignment it left, and
-// with every learned clause recorded.
+// Called after every step with the flipped variable (0-based) and the assignment it left, with
+// every learned clause recorded, and at the end of every restart with the working list and
+// the assignment that the search goes on from.
 struct StepObserver {
   void (*after_step)(void* context, std::uint32_t flipped,
                      const std::uint8_t* assignment) = nullptr;
   void (*learned)(void* context, const std::int32_t* literals, std::size_t n) = nullptr;
+  void (*restarted)(void* context, const satisfiability::Clause* clauses, std::size_t m,
+                    const std::uint8_t* assignment) = nullptr;
   void* context = nullptr;
 };
 
@@ -51,9 +54,5 @@ SearchResult search(const satisfiability::Challenge& challenge, const SearchOpti
 // The restart limit after `limit`: the smallest integer not below limit * 1.05 (in double
 // precision), the largest 64-bit value when that is beyond the range.
 std::uint64_t grown_step_limit(std::uint64_t limit);
-
-// The learned clause of the first literals of the unsatisfied clauses: `literals` sorted in
-// ascending order with repeats removed, in place; returns the new length.
-std::size_t learned_clause_in_place(std::int32_t* literals, std::size_t n);
 
 } // namespace kel::velunder
