@@ -18,8 +18,8 @@ namespace kel::fuzz {
 }
 
 inline void check_error(const char* target, const std::string& error) {
-  // Messages quote the offending input verbatim, so they are one line only when it is.
   if (error.empty()) finding(target, "refused without an error message");
+  if (error.find('\n') != std::string::npos) finding(target, "an error of more than one line");
 }
 
 inline bool same_clauses(const satisfiability::Challenge& a, const satisfiability::Challenge& b) {

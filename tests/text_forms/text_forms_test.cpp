@@ -372,6 +372,17 @@ TEST(SolutionText, AsAJsonValueMustBeAString) {
 
 // ---- SolutionData ----
 
+// The host prints a reader's error as one line, so quoted input shows its control bytes escaped.
+TEST(ReaderErrors, StayOnOneLineWhateverTheInputHolds) {
+  std::string error;
+  EXPECT_FALSE(read_track("a\nb", error));
+  EXPECT_NE(error.find("'a\\nb'"), std::string::npos) << error;
+  EXPECT_FALSE(read_challenge_record(R"({"seed":"0\n1","num_variables":1,"clauses":[]})", error));
+  EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+  EXPECT_FALSE(read_solution_data(R"({"a\nb\u0001":1})", error));
+  EXPECT_NE(error.find("a\\nb\\x01"), std::string::npos) << error;
+}
+
 TEST(SolutionDataRecord, RoundTrips) {
   Solution s{kel::Vec<std::uint8_t>::zeroed(9)};
   s.variables[8] = 1;

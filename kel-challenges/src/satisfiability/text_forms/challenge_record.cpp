@@ -100,13 +100,13 @@ public:
               : key == "clauses"       ? Field::clauses
                                        : Field::none;
     if (f == Field::none) {
-      message_ = "unknown field `" + std::string(key) + "`, expected a " +
+      message_ = "unknown field `" + forms::printable(key) + "`, expected a " +
                  std::string(key_expectation) + ": one of `seed`, `num_variables`, `clauses`";
       return message_.c_str();
     }
     bool& seen = seen_[static_cast<int>(f)];
     if (seen) {
-      message_ = "duplicate field `" + std::string(key) + "`";
+      message_ = "duplicate field `" + forms::printable(key) + "`";
       return message_.c_str();
     }
     seen = true;

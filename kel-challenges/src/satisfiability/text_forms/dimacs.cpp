@@ -2,6 +2,8 @@
 // error can name its line; literals go straight into the clause being built.
 #include "kel-challenges/src/satisfiability/text_forms/dimacs.h"
 
+#include "kel-challenges/src/satisfiability/text_forms/json_forms.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -22,8 +24,8 @@ std::string at_line(std::size_t line, const std::string& what) {
 
 std::string quoted(std::string_view word) {
   constexpr std::size_t shown = 40;
-  if (word.size() > shown) return "'" + std::string(word.substr(0, shown)) + "...'";
-  return "'" + std::string(word) + "'";
+  if (word.size() > shown) return "'" + forms::printable(word.substr(0, shown)) + "...'";
+  return "'" + forms::printable(word) + "'";
 }
 
 // Splits one line into its words.

@@ -15,10 +15,33 @@ std::string describe_number(const json::Number& n) {
   return "floating point `" + std::string(buffer, end) + "`";
 }
 
+std::string printable(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (byte < 0x20 || byte == 0x7f) {
+      const char* hex = "0123456789abcdef";
+      out += "\\x";
+      out += hex[byte >> 4];
+      out += hex[byte & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 std::string describe_string(std::string_view s) {
   constexpr std::size_t shown = 40;
-  if (s.size() > shown) return "string \"" + std::string(s.substr(0, shown)) + "...\"";
-  return "string \"" + std::string(s) + "\"";
+  if (s.size() > shown) return "string \"" + printable(s.substr(0, shown)) + "...\"";
+  return "string \"" + printable(s) + "\"";
 }
 
 std::string describe_bool(bool b) {

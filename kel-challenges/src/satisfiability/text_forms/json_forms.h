@@ -16,6 +16,10 @@ std::string describe_number(const json::Number& n);
 std::string describe_string(std::string_view s);
 std::string describe_bool(bool b);
 
+// `text` with its control bytes written as escapes (\n, \t, \x01 ...), so that an error that
+// quotes its input stays on one line.
+std::string printable(std::string_view text);
+
 // "invalid type: <what>, expected <expectation>"
 std::string invalid_type(std::string_view what, std::string_view expectation);
 

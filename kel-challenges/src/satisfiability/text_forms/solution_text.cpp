@@ -235,12 +235,12 @@ public:
   const char* on_key(std::string_view key) override {
     int f = key == "num_variables" ? 1 : key == "solution" ? 2 : 0;
     if (f == 0) {
-      message_ = "unknown field `" + std::string(key) + "`, expected a " +
+      message_ = "unknown field `" + forms::printable(key) + "`, expected a " +
                  std::string(key_expectation) + ": one of `num_variables`, `solution`";
       return message_.c_str();
     }
     if (seen_[f]) {
-      message_ = "duplicate field `" + std::string(key) + "`";
+      message_ = "duplicate field `" + forms::printable(key) + "`";
       return message_.c_str();
     }
     seen_[f] = true;

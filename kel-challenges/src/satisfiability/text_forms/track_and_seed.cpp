@@ -24,13 +24,13 @@ template <typename T> bool parse_decimal(std::string_view text, T& out, std::str
   }
   for (char c : text) {
     if (c < '0' || c > '9') {
-      why = "'" + std::string(text) + "' is not a decimal number";
+      why = "'" + forms::printable(text) + "' is not a decimal number";
       return false;
     }
   }
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
   if (ec == std::errc::result_out_of_range || end != text.data() + text.size()) {
-    why = "'" + std::string(text) + "' is out of range (at most " +
+    why = "'" + forms::printable(text) + "' is out of range (at most " +
           std::to_string(std::numeric_limits<T>::max()) + ")";
     return false;
   }
@@ -49,8 +49,8 @@ std::optional<Seed> parse_seed_hex(std::string_view text, std::string& error) {
   for (std::size_t i = 0; i < 64; ++i) {
     int d = hex_digit(text[i]);
     if (d < 0) {
-      error = "invalid seed: character " + std::to_string(i + 1) + " ('" + std::string(1, text[i]) +
-              "') is not a hexadecimal digit";
+      error = "invalid seed: character " + std::to_string(i + 1) + " ('" +
+              forms::printable(text.substr(i, 1)) + "') is not a hexadecimal digit";
       return std::nullopt;
     }
     seed.bytes[i / 2] = static_cast<std::uint8_t>(i % 2 == 0 ? d << 4 : seed.bytes[i / 2] | d);
@@ -70,7 +70,7 @@ std::string format_seed_hex(const Seed& seed) {
 
 std::optional<Track> read_track(std::string_view text, std::string& error) {
   auto refuse = [&](const std::string& why) {
-    error = "invalid Track '" + std::string(text) + "': " + why + "; expected " +
+    error = "invalid Track '" + forms::printable(text) + "': " + why + "; expected " +
             std::string(track_expectation) +
             " with the keys num_variables and clauses_to_variables_ratio";
     return std::nullopt;
@@ -83,7 +83,8 @@ std::optional<Track> read_track(std::string_view text, std::string& error) {
     std::string_view pair = text.substr(
         start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
     std::size_t eq = pair.find('=');
-    if (eq == std::string_view::npos) return refuse("'" + std::string(pair) + "' is not key=value");
+    if (eq == std::string_view::npos)
+      return refuse("'" + forms::printable(pair) + "' is not key=value");
     std::string_view key = pair.substr(0, eq), value = pair.substr(eq + 1);
     std::string why;
     if (key == "num_variables") {
@@ -97,7 +98,7 @@ std::optional<Track> read_track(std::string_view text, std::string& error) {
       }
       have_ratio = true;
     } else {
-      return refuse("unknown key '" + std::string(key) + "'");
+      return refuse("unknown key '" + forms::printable(key) + "'");
     }
     if (comma == std::string_view::npos) break;
     start = comma + 1;
