@@ -5,6 +5,7 @@
 // CNF, whose comment line carries the seed and the track.
 #include "host/cli.h"
 #include "kel-challenges/src/satisfiability/challenge.h"
+#include "kel-challenges/src/satisfiability/text_forms/dimacs.h"
 #include "kel-challenges/src/satisfiability/text_forms/text_forms.h"
 #include "kel/core/failure.h"
 
@@ -30,17 +31,14 @@ struct GenerateOptions {
 
 // The generator's own conditions, checked here so that a bad track ends with
 // one line of input error rather than a failure report.
-void check_track(const Track &track) {
-  const auto high = static_cast<std::int32_t>(
-      static_cast<std::uint32_t>(track.num_variables + 1));
+void check_track(const Track& track) {
+  const auto high = static_cast<std::int32_t>(static_cast<std::uint32_t>(track.num_variables + 1));
   if (high <= 1) {
-    input_error(
-        "track: num_variables modulo 2^32 must lie in 1..2147483646 (got " +
-        std::to_string(track.num_variables) + ")");
+    input_error("track: num_variables modulo 2^32 must lie in 1..2147483646 (got " +
+                std::to_string(track.num_variables) + ")");
   }
   const double clauses = static_cast<double>(track.num_variables) *
-                         static_cast<double>(track.clauses_to_variables_ratio) /
-                         1000.0;
+                         static_cast<double>(track.clauses_to_variables_ratio) / 1000.0;
   if (clauses >= static_cast<double>(INT64_MAX / 12)) {
     input_error("track: num_variables x clauses_to_variables_ratio / 1000 "
                 "clauses is too many");
@@ -49,28 +47,25 @@ void check_track(const Track &track) {
 
 class Output {
 public:
-  explicit Output(const std::string &path) {
+  explicit Output(const std::string& path) {
     if (path.empty() || path == "-") {
       file_ = stdout;
     } else {
       file_ = std::fopen(path.c_str(), "wb");
-      if (file_ == nullptr)
-        input_error("cannot open " + path + " for writing");
+      if (file_ == nullptr) input_error("cannot open " + path + " for writing");
       owned_ = true;
     }
     path_ = path.empty() ? "standard output" : path;
   }
-  Output(const Output &) = delete;
-  Output &operator=(const Output &) = delete;
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
   ~Output() {
-    if (owned_)
-      std::fclose(file_);
+    if (owned_) std::fclose(file_);
   }
 
-  std::FILE *file() { return file_; }
-  void write(const std::string &text) {
-    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size())
-      failed();
+  std::FILE* file() { return file_; }
+  void write(const std::string& text) {
+    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) failed();
   }
   void finish() {
     bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
@@ -78,73 +73,38 @@ public:
       ok = std::fclose(file_) == 0 && ok;
       owned_ = false;
     }
-    if (!ok)
-      failed();
+    if (!ok) failed();
   }
-  [[noreturn]] void failed() {
-    throw ExitError{exit_usage, "cannot write to " + path_};
-  }
+  [[noreturn]] void failed() { throw ExitError{exit_usage, "cannot write to " + path_}; }
 
 private:
-  std::FILE *file_ = nullptr;
+  std::FILE* file_ = nullptr;
   bool owned_ = false;
   std::string path_;
 };
 
-void append_number(std::string &out, std::int64_t value) {
-  char digits[24];
-  auto result = std::to_chars(digits, digits + sizeof digits, value);
-  out.append(digits, result.ptr);
-}
-
-void write_dimacs(const Challenge &challenge, const Seed &seed,
-                  const Track &track, Output &out) {
-  std::string text = "c kel instance seed " +
-                     satisfiability::format_seed_hex(seed) + " track " +
-                     satisfiability::write_track(track) + "\np cnf " +
-                     std::to_string(challenge.num_variables) + " " +
-                     std::to_string(challenge.clauses.size()) + "\n";
-  constexpr std::size_t kChunk = 1 << 16;
-  for (const satisfiability::Clause &clause : challenge.clauses) {
-    for (satisfiability::Literal l : clause) {
-      append_number(text, l);
-      text += ' ';
-    }
-    text += "0\n";
-    if (text.size() >= kChunk) {
-      out.write(text);
-      text.clear();
-    }
-  }
-  out.write(text);
-}
-
-void run_generate(const GenerateOptions &options) {
+void run_generate(const GenerateOptions& options) {
   std::string error;
-  const std::optional<Seed> seed =
-      satisfiability::parse_seed_hex(options.seed, error);
-  if (!seed)
-    input_error(error);
-  const std::optional<Track> track =
-      satisfiability::read_track(options.track, error);
-  if (!track)
-    input_error(error);
+  const std::optional<Seed> seed = satisfiability::parse_seed_hex(options.seed, error);
+  if (!seed) input_error(error);
+  const std::optional<Track> track = satisfiability::read_track(options.track, error);
+  if (!track) input_error(error);
   check_track(*track);
 
   Challenge challenge;
   try {
     challenge = Challenge::generate_instance(*seed, *track);
-  } catch (const Failure &failure) {
-    input_error(std::string("cannot generate this instance: ") +
-                failure.message);
+  } catch (const Failure& failure) {
+    input_error(std::string("cannot generate this instance: ") + failure.message);
   }
 
   Output out(options.output);
   if (options.format == "dimacs") {
-    write_dimacs(challenge, *seed, *track, out);
+    const std::string comment = "kel instance seed " + satisfiability::format_seed_hex(*seed) +
+                                " track " + satisfiability::write_track(*track);
+    if (!satisfiability::write_dimacs(challenge, out.file(), comment)) out.failed();
   } else {
-    if (!satisfiability::write_challenge_record(challenge, out.file()))
-      out.failed();
+    if (!satisfiability::write_challenge_record(challenge, out.file())) out.failed();
     out.write("\n");
   }
   out.finish();
@@ -152,24 +112,19 @@ void run_generate(const GenerateOptions &options) {
 
 } // namespace
 
-void add_generate_command(CLI::App &app) {
+void add_generate_command(CLI::App& app) {
   auto options = std::make_shared<GenerateOptions>();
-  CLI::App *cmd =
-      app.add_subcommand("generate", "build the instance of a seed and a track "
-                                     "and write it as JSON or DIMACS");
-  cmd->add_option("--seed", options->seed,
-                  "the instance seed: 64 hexadecimal digits")
-      ->required();
+  CLI::App* cmd = app.add_subcommand("generate", "build the instance of a seed and a track "
+                                                 "and write it as JSON or DIMACS");
+  cmd->add_option("--seed", options->seed, "the instance seed: 64 hexadecimal digits")->required();
   cmd->add_option("--track", options->track,
                   "the track: num_variables=N,clauses_to_variables_ratio=R (R "
                   "in thousandths)")
       ->required();
-  cmd->add_option("--format", options->format,
-                  "json (the keyed Challenge record) or dimacs")
+  cmd->add_option("--format", options->format, "json (the keyed Challenge record) or dimacs")
       ->check(CLI::IsMember({"json", "dimacs"}))
       ->capture_default_str();
-  cmd->add_option("-o,--output", options->output,
-                  "write to FILE instead of standard output");
+  cmd->add_option("-o,--output", options->output, "write to FILE instead of standard output");
   cmd->callback([options] { run_generate(*options); });
 }
 
