@@ -10,8 +10,8 @@ extern "C" {
 void __check_fuel(std::int64_t amount) {
   std::int64_t left = __atomic_sub_fetch(&__fuel_remaining, amount, __ATOMIC_RELAXED);
   if (left < 0) {
-    std::printf("\nRuntime signature: %lu\n",
-                static_cast<unsigned long>(__atomic_load_n(&__runtime_signature, __ATOMIC_RELAXED)));
+    std::printf("\nRuntime signature: %lu\n", static_cast<unsigned long>(__atomic_load_n(
+                                                  &__runtime_signature, __ATOMIC_RELAXED)));
     std::exit(87);
   }
 }

@@ -14,13 +14,15 @@ namespace {
   std::exit(3);
 }
 
-std::size_t rounded(std::size_t size, std::size_t align) { return (size + align - 1) / align * align; }
+std::size_t rounded(std::size_t size, std::size_t align) {
+  return (size + align - 1) / align * align;
+}
 
 } // namespace
 
 void* allocate(std::size_t size, std::size_t align) {
   void* p = align <= alignof(std::max_align_t) ? std::malloc(size)
-                                                : std::aligned_alloc(align, rounded(size, align));
+                                               : std::aligned_alloc(align, rounded(size, align));
   if (p == nullptr) out_of_memory(size);
   return p;
 }
@@ -43,6 +45,8 @@ void* reallocate(void* ptr, std::size_t old_size, std::size_t align, std::size_t
   return p;
 }
 
-void deallocate(void* ptr, std::size_t, std::size_t) { std::free(ptr); }
+void deallocate(void* ptr, std::size_t, std::size_t) {
+  std::free(ptr);
+}
 
 } // namespace kel::rt

@@ -27,4 +27,6 @@
 // RMW-NEXT:    tail call void @__commit_tls()
 
 // LIST: _Z6squarei blocks=1 charged=1 charge=2 form=rmw
-int square(int x) { return x * x; }
+int square(int x) {
+  return x * x;
+}

@@ -32,7 +32,7 @@ extern "C" {
  * (elements). Of a list it receives, the module reads only `ptr` and `len`. */
 typedef struct kel_list {
   uint64_t capacity;
-  void *ptr;
+  void* ptr;
   uint64_t len;
 } kel_list;
 
@@ -40,9 +40,9 @@ typedef struct kel_list {
  * is variable k true, -k variable k false. Every literal must satisfy 1 <= |l| <= num_variables;
  * the module reports a violation as an error, it does not check on entry. */
 typedef struct kel_challenge {
-  kel_list clauses;         /* offset 0 */
-  uint8_t seed[32];         /* offset 24; the solver uses bytes 0..7 */
-  uint64_t num_variables;   /* offset 56 */
+  kel_list clauses;       /* offset 0 */
+  uint8_t seed[32];       /* offset 24; the solver uses bytes 0..7 */
+  uint64_t num_variables; /* offset 56 */
 } kel_challenge;
 
 /* One assignment: `variables` is a list of num_variables bytes, 0 or 1; entry k-1 is variable k.
@@ -56,7 +56,7 @@ typedef struct kel_solution {
  * are then not read. A capacity of 0 owns no buffer. */
 typedef struct kel_hyperparameters {
   uint64_t capacity;
-  uint8_t *ptr;
+  uint8_t* ptr;
   uint64_t len;
 } kel_hyperparameters;
 
@@ -67,18 +67,18 @@ typedef struct kel_hyperparameters {
  * kel_error pointer is success. */
 typedef struct kel_error kel_error;
 typedef struct kel_error_vtable {
-  void (*release)(kel_error *self);
-  void (*message)(const kel_error *self, const char **ptr, size_t *len);
+  void (*release)(kel_error* self);
+  void (*message)(const kel_error* self, const char** ptr, size_t* len);
 } kel_error_vtable;
 struct kel_error {
-  const kel_error_vtable *vtable;
+  const kel_error_vtable* vtable;
 };
 
 /* The save_solution callable: a context word and a table address. The module reads only the
  * sixth word of the table, `call`, and never the five before it. */
 typedef struct kel_callable_vtable {
-  void *unused[5];
-  kel_error *(*call)(void *context, const kel_solution *solution);
+  void* unused[5];
+  kel_error* (*call)(void* context, const kel_solution* solution);
 } kel_callable_vtable;
 
 /* ---- Exported by the module ---- */
@@ -87,25 +87,25 @@ typedef struct kel_callable_vtable {
  * finds. Returns null, or the error "Panic occurred calling solve_challenge" when an input or
  * an internal invariant failed. Never returns when the fuel budget runs out: the module then
  * prints "\nRuntime signature: N\n" on standard output and exits with status 87. */
-kel_error *entry_point(const kel_challenge *challenge, void *save_solution_context,
-                       const kel_callable_vtable *save_solution_table,
-                       kel_hyperparameters *hyperparameters);
+kel_error* entry_point(const kel_challenge* challenge, void* save_solution_context,
+                       const kel_callable_vtable* save_solution_table,
+                       kel_hyperparameters* hyperparameters);
 
 /* Prints "No help information available.\n" on standard output. */
 void help(void);
 
-extern int64_t __fuel_remaining;       /* 10000 at load; the host writes the budget here */
-extern uint64_t __runtime_signature;   /* fixed at build; XOR of every executed block */
-extern int64_t __total_memory_usage;   /* bytes ever requested */
-extern int64_t __curr_memory_usage;    /* bytes held now; may go below zero */
-extern int64_t __max_memory_usage;     /* peak of bytes held, before each request */
+extern int64_t __fuel_remaining;     /* 10000 at load; the host writes the budget here */
+extern uint64_t __runtime_signature; /* fixed at build; XOR of every executed block */
+extern int64_t __total_memory_usage; /* bytes ever requested */
+extern int64_t __curr_memory_usage;  /* bytes held now; may go below zero */
+extern int64_t __max_memory_usage;   /* peak of bytes held, before each request */
 
 /* ---- Provided by the host (resolved when the module is loaded) ---- */
 
-void *__kel_alloc(size_t size, size_t align);
-void *__kel_alloc_zeroed(size_t size, size_t align);
-void *__kel_realloc(void *ptr, size_t old_size, size_t align, size_t new_size);
-void __kel_dealloc(void *ptr, size_t size, size_t align);
+void* __kel_alloc(size_t size, size_t align);
+void* __kel_alloc_zeroed(size_t size, size_t align);
+void* __kel_realloc(void* ptr, size_t old_size, size_t align, size_t new_size);
+void __kel_dealloc(void* ptr, size_t size, size_t align);
 /* Called when an allocation above returned null. Must not return. */
 void __kel_alloc_error(size_t size, size_t align) __attribute__((noreturn));
 

@@ -57,7 +57,8 @@ public:
   // n copies of value, in one exact block.
   static Vec filled(std::size_t n, const T& value) {
     Vec v = with_capacity(n);
-    for (std::size_t i = 0; i < n; ++i) new (v.ptr_ + i) T(value);
+    for (std::size_t i = 0; i < n; ++i)
+      new (v.ptr_ + i) T(value);
     v.len_ = n;
     return v;
   }
@@ -67,7 +68,8 @@ public:
     Vec v;
     if (n != 0) {
       std::size_t bytes = byte_size(n);
-      if constexpr (sizeof(T) != 0) v.ptr_ = static_cast<T*>(rt::allocate_zeroed(bytes, alignof(T)));
+      if constexpr (sizeof(T) != 0)
+        v.ptr_ = static_cast<T*>(rt::allocate_zeroed(bytes, alignof(T)));
       v.cap_ = n;
     }
     v.len_ = n;
@@ -133,7 +135,8 @@ public:
   }
   void extend_from(const T* items, std::size_t n) {
     if (cap_ - len_ < n) grow_for(n);
-    for (std::size_t i = 0; i < n; ++i) new (ptr_ + len_ + i) T(items[i]);
+    for (std::size_t i = 0; i < n; ++i)
+      new (ptr_ + len_ + i) T(items[i]);
     len_ += n;
   }
   // Inserts at `index` (<= size), shifting the tail up by one.
@@ -146,7 +149,8 @@ public:
     ++len_;
   }
   void truncate(std::size_t n) {
-    while (len_ > n) ptr_[--len_].~T();
+    while (len_ > n)
+      ptr_[--len_].~T();
   }
   void clear() { truncate(0); }
   // Ensures room for `additional` more elements, growing geometrically.
@@ -196,7 +200,8 @@ private:
 
   void release() {
     if constexpr (!std::is_trivially_destructible_v<T>) {
-      for (std::size_t i = 0; i < len_; ++i) ptr_[i].~T();
+      for (std::size_t i = 0; i < len_; ++i)
+        ptr_[i].~T();
     }
     if (cap_ != 0) rt::deallocate(ptr_, cap_ * sizeof(T), alignof(T));
     cap_ = 0;
