@@ -93,9 +93,17 @@ Track track_option(const std::string& option, const std::string& text) {
   std::string error;
   std::optional<Track> track = satisfiability::read_track(text, error);
   if (!track) input_error(option + ": " + error);
-  // The generator draws every literal's variable from 1..num_variables.
-  if (track->num_variables == 0)
-    input_error(option + " " + text + ": num_variables must be at least 1");
+  // The generator draws variables from 1..(num_variables mod 2^32), as signed 32-bit values,
+  // and builds its tables with a signed 64-bit size: refuse what it cannot build up front.
+  const auto high = static_cast<std::int32_t>(static_cast<std::uint32_t>(track->num_variables + 1));
+  if (high <= 1) {
+    input_error(option + " " + text +
+                ": num_variables modulo 2^32 must lie in 1..2147483646 for the generator");
+  }
+  const double clauses = static_cast<double>(track->num_variables) *
+                         static_cast<double>(track->clauses_to_variables_ratio) / 1000.0;
+  if (clauses >= static_cast<double>(INT64_MAX / 12))
+    input_error(option + " " + text + ": too many clauses to generate");
   return *track;
 }
 

@@ -3,6 +3,7 @@
 // Builds the instance of a seed and a track with Challenge::generate_instance
 // and writes it as the keyed Challenge record (JSON, one line) or as DIMACS
 // CNF, whose comment line carries the seed and the track.
+#include "host/challenge_input.h"
 #include "host/cli.h"
 #include "kel-challenges/src/satisfiability/challenge.h"
 #include "kel-challenges/src/satisfiability/text_forms/dimacs.h"
@@ -29,22 +30,7 @@ struct GenerateOptions {
   std::string output;
 };
 
-// The generator's own conditions, checked here so that a bad track ends with
-// one line of input error rather than a failure report.
-void check_track(const Track& track) {
-  const auto high = static_cast<std::int32_t>(static_cast<std::uint32_t>(track.num_variables + 1));
-  if (high <= 1) {
-    input_error("track: num_variables modulo 2^32 must lie in 1..2147483646 (got " +
-                std::to_string(track.num_variables) + ")");
-  }
-  const double clauses = static_cast<double>(track.num_variables) *
-                         static_cast<double>(track.clauses_to_variables_ratio) / 1000.0;
-  if (clauses >= static_cast<double>(INT64_MAX / 12)) {
-    input_error("track: num_variables x clauses_to_variables_ratio / 1000 "
-                "clauses is too many");
-  }
-}
-
+// Where the instance goes: a file, or standard output for "-" and no -o.
 class Output {
 public:
   explicit Output(const std::string& path) {
@@ -87,13 +73,11 @@ void run_generate(const GenerateOptions& options) {
   std::string error;
   const std::optional<Seed> seed = satisfiability::parse_seed_hex(options.seed, error);
   if (!seed) input_error(error);
-  const std::optional<Track> track = satisfiability::read_track(options.track, error);
-  if (!track) input_error(error);
-  check_track(*track);
+  const Track track = track_option("--track", options.track);
 
   Challenge challenge;
   try {
-    challenge = Challenge::generate_instance(*seed, *track);
+    challenge = Challenge::generate_instance(*seed, track);
   } catch (const Failure& failure) {
     input_error(std::string("cannot generate this instance: ") + failure.message);
   }
@@ -101,7 +85,7 @@ void run_generate(const GenerateOptions& options) {
   Output out(options.output);
   if (options.format == "dimacs") {
     const std::string comment = "kel instance seed " + satisfiability::format_seed_hex(*seed) +
-                                " track " + satisfiability::write_track(*track);
+                                " track " + satisfiability::write_track(track);
     if (!satisfiability::write_dimacs(challenge, out.file(), comment)) out.failed();
   } else {
     if (!satisfiability::write_challenge_record(challenge, out.file())) out.failed();
