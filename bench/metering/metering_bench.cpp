@@ -16,6 +16,7 @@
 // per step (the call's fuel, set-up included, over its steps) and, with --callgrind, the
 // instructions per step of each build (callgrind counts entry_point inclusively; it runs this
 // program again with --one). Says so when the default form is slower than --target (1.10) x plain.
+#include "bench/callgrind_totals.h"
 #include "host/lib/module.h"
 #include "kel-algorithms/src/satisfiability/velunder/search.h"
 #include "kel-challenges/src/satisfiability/challenge.h"
@@ -98,14 +99,7 @@ std::optional<double> callgrind_instructions(const std::string& module_path, std
       self_path() + " --one " + module_path + " " + std::to_string(n) + " " +
       std::to_string(ratio) + " >/dev/null 2>&1";
   if (std::system(command.c_str()) != 0) return std::nullopt;
-  std::ifstream in(out);
-  std::string line;
-  std::optional<double> total;
-  while (std::getline(in, line))
-    if (line.rfind("totals:", 0) == 0 || line.rfind("summary:", 0) == 0)
-      total = std::strtod(line.c_str() + line.find(':') + 1, nullptr);
-  std::remove(out.c_str());
-  return total;
+  return kel::bench::callgrind_total(out);
 }
 
 int one_call(const char* module_path, std::uint64_t n, std::uint32_t ratio) {

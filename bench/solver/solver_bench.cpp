@@ -19,6 +19,7 @@
 // 10^4 variables (same seed and ratio) with the two step limits A < B (default 50000, 250000;
 // below the first restart, so the work is the same in every process) and prints the difference
 // of the two counts per step.
+#include "bench/callgrind_totals.h"
 #include "bench/solver/bench_entry.h"
 #include "host/lib/host_allocator.h"
 #include "kel-challenges/src/satisfiability/challenge.h"
@@ -167,13 +168,7 @@ std::optional<Counted> callgrind_count(const char* path, std::uint64_t n, std::u
   unsigned long long taken = 0;
   const bool read = std::fscanf(child, "%llu", &taken) == 1;
   if (pclose(child) != 0 || !read) return std::nullopt;
-  std::ifstream in(out);
-  std::string line;
-  std::optional<double> total;
-  while (std::getline(in, line))
-    if (line.rfind("totals:", 0) == 0 || line.rfind("summary:", 0) == 0)
-      total = std::strtod(line.c_str() + line.find(':') + 1, nullptr);
-  std::remove(out.c_str());
+  std::optional<double> total = kel::bench::callgrind_total(out);
   if (!total) return std::nullopt;
   return Counted{*total, taken};
 }

@@ -1,6 +1,7 @@
 // The Challenge keyed record. The reader consumes the JSON reader's events directly, building
 // each clause in one exact block, so a record of millions of clauses never becomes a tree.
 #include "kel-challenges/src/satisfiability/text_forms/json_forms.h"
+#include "kel-challenges/src/satisfiability/text_forms/read_stream.h"
 #include "kel-challenges/src/satisfiability/text_forms/text_forms.h"
 
 #include <charconv>
@@ -208,11 +209,7 @@ std::optional<Challenge> read_challenge_record(std::string_view json, std::strin
 
 std::optional<Challenge> read_challenge_record(std::FILE* in, std::string& error) {
   std::string text;
-  char buffer[1 << 16];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
-    text.append(buffer, n);
-  if (std::ferror(in)) {
+  if (!forms::read_stream(in, text)) {
     error = "invalid Challenge record: the stream could not be read";
     return std::nullopt;
   }

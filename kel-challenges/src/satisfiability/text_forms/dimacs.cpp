@@ -3,6 +3,7 @@
 #include "kel-challenges/src/satisfiability/text_forms/dimacs.h"
 
 #include "kel-challenges/src/satisfiability/text_forms/json_forms.h"
+#include "kel-challenges/src/satisfiability/text_forms/read_stream.h"
 
 #include <algorithm>
 #include <charconv>
@@ -208,11 +209,7 @@ std::optional<Challenge> read_dimacs(std::string_view text, std::string& error) 
 
 std::optional<Challenge> read_dimacs(std::FILE* in, std::string& error) {
   std::string text;
-  char buffer[1 << 16];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
-    text.append(buffer, n);
-  if (std::ferror(in)) {
+  if (!forms::read_stream(in, text)) {
     error = "the input could not be read";
     return std::nullopt;
   }
