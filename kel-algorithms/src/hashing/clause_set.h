@@ -1,10 +1,15 @@
 // ClauseSet: a keyed hash set of clauses (lists of signed 32-bit literals), equal when they hold
-// the same literals in the same order. Open addressing with linear probing over one table of
-// slots on kel::Vec; the table doubles when it would pass 7/8 full. Iteration visits the
-// members in table order, which follows the hashes and so the set's keys.
+// the same literals in the same order.
+//
+// Members are kept compactly: each one's literals are encoded as bytes (encode_clause below)
+// and appended to one growing arena, and the table holds (hash, offset, byte length, literal
+// count) per member, so adding a member allocates nothing of its own. The table is open
+// addressing with linear probing on kel::Vec and doubles when it would pass 7/8 full.
+// Iteration decodes the members in table order, which follows the hashes and so the set's keys.
 #pragma once
 
 #include "kel-algorithms/src/hashing/hash_keys.h"
+#include "kel-algorithms/src/hashing/siphash.h"
 #include "kel-challenges/src/satisfiability/challenge.h"
 
 #include <cstddef>
@@ -12,6 +17,81 @@
 #include <cstring>
 
 namespace kel::hashing {
+
+// The byte form of a literal list: each literal's difference from the one before it (the first
+// literal's from 0), taken modulo 2^32, zigzag-mapped (0, -1, 1, -2, ... to 0, 1, 2, 3, ...) and
+// written as a varint of 7 bits a byte, low bits first, the top bit marking that more follow.
+// One literal takes 1 to 5 bytes; an ascending list with small gaps takes about 1 a literal.
+// The form is canonical: two lists are equal exactly when their byte strings are.
+inline constexpr std::size_t kMaxEncodedLiteralBytes = 5;
+
+inline std::uint32_t zigzag(std::uint32_t difference) {
+  return (difference << 1) ^ (0u - (difference >> 31));
+}
+inline std::uint32_t unzigzag(std::uint32_t code) {
+  return (code >> 1) ^ (0u - (code & 1));
+}
+
+// Appends the byte form of literals[0..n) to `out` and returns hash_clause(keys, literals, n),
+// computed in the same pass.
+inline std::uint64_t encode_clause(const HashKeys& keys, const std::int32_t* literals,
+                                   std::size_t n, Vec<std::uint8_t>& out) {
+  SipHasher13 h(keys.k0, keys.k1);
+  h.write_u64(n);
+  // Bytes gather in a buffer that goes to `out` whenever it cannot take another pair.
+  std::uint8_t buffer[256];
+  std::size_t used = 0;
+  std::uint32_t previous = 0;
+  auto put = [&](std::uint32_t literal) {
+    std::uint32_t code = zigzag(literal - previous);
+    previous = literal;
+    while (code >= 0x80) {
+      buffer[used++] = static_cast<std::uint8_t>(code | 0x80);
+      code >>= 7;
+    }
+    buffer[used++] = static_cast<std::uint8_t>(code);
+  };
+  std::size_t i = 0;
+  for (; i + 1 < n; i += 2) {
+    const std::uint32_t a = static_cast<std::uint32_t>(literals[i]);
+    const std::uint32_t b = static_cast<std::uint32_t>(literals[i + 1]);
+    h.write_u64(a | (static_cast<std::uint64_t>(b) << 32));
+    if (used > sizeof buffer - 2 * kMaxEncodedLiteralBytes) {
+      out.extend_from(buffer, used);
+      used = 0;
+    }
+    put(a);
+    put(b);
+  }
+  if (i < n) {
+    const std::uint32_t a = static_cast<std::uint32_t>(literals[i]);
+    h.write_u32(a);
+    if (used > sizeof buffer - kMaxEncodedLiteralBytes) {
+      out.extend_from(buffer, used);
+      used = 0;
+    }
+    put(a);
+  }
+  out.extend_from(buffer, used);
+  return h.finish();
+}
+
+// The `count` literals whose byte form starts at `bytes`, as an exact-size clause.
+inline satisfiability::Clause decode_clause(const std::uint8_t* bytes, std::size_t count) {
+  satisfiability::Clause clause = satisfiability::Clause::with_capacity(count);
+  std::uint32_t previous = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint32_t code = 0;
+    for (unsigned shift = 0;; shift += 7) {
+      const std::uint8_t b = *bytes++;
+      code |= static_cast<std::uint32_t>(b & 0x7F) << shift;
+      if (b < 0x80) break;
+    }
+    previous += unzigzag(code);
+    clause.push(static_cast<std::int32_t>(previous));
+  }
+  return clause;
+}
 
 class ClauseSet {
 public:
@@ -24,96 +104,96 @@ public:
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   const HashKeys& keys() const { return keys_; }
+  // Bytes of the members' encodings (the arena's length).
+  std::size_t encoded_bytes() const { return arena_.size(); }
 
-  // Adds `clause` unless an equal one is a member; true when it was added.
-  bool insert(Clause&& clause) {
-    const std::uint64_t tag = tag_of(hash_clause(keys_, clause));
-    Slot* slot = find(tag, clause.data(), clause.size(), true);
-    if (slot->tag != 0) return false;
-    slot->tag = tag;
-    slot->clause = static_cast<Clause&&>(clause);
-    ++size_;
-    return true;
-  }
-
-  // Adds an exact-size copy of literals[0..n) unless an equal clause is a member.
-  bool insert_copy(const std::int32_t* literals, std::size_t n) {
-    const std::uint64_t tag = tag_of(hash_clause(keys_, literals, n));
-    Slot* slot = find(tag, literals, n, true);
-    if (slot->tag != 0) return false;
-    slot->tag = tag;
-    slot->clause = Clause::from(literals, n);
-    ++size_;
-    return true;
-  }
-
-  bool contains(const Clause& clause) const {
-    if (size_ == 0) return false;
-    const std::uint64_t tag = tag_of(hash_clause(keys_, clause));
-    return const_cast<ClauseSet*>(this)->find(tag, clause.data(), clause.size(), false)->tag != 0;
-  }
-
-  // Calls f(const Clause&) for every member, in table order.
-  template <typename F> void for_each(F&& f) const {
-    for (const Slot& slot : slots_)
-      if (slot.tag != 0) f(slot.clause);
-  }
-
-  // Releases every member; the table keeps its room.
-  void clear() {
-    for (Slot& slot : slots_) {
-      if (slot.tag != 0) {
-        slot.tag = 0;
-        slot.clause = Clause();
-      }
+  // Adds the clause literals[0..n) unless an equal one is a member; true when it was added.
+  bool insert(const std::int32_t* literals, std::size_t n) {
+    if (slots_.size() == 0 || (size_ + 1) * 8 > slots_.size() * 7) grow();
+    const std::size_t offset = arena_.size();
+    const std::uint64_t tag = tag_of(encode_clause(keys_, literals, n, arena_));
+    const std::size_t length = arena_.size() - offset;
+    Slot* slot = find(tag, arena_.data() + offset, length, n);
+    if (slot->tag != 0) {
+      arena_.truncate(offset);
+      return false;
     }
+    *slot = Slot{tag, offset, length, n};
+    ++size_;
+    return true;
+  }
+  bool insert(const Clause& clause) { return insert(clause.data(), clause.size()); }
+
+  bool contains(const std::int32_t* literals, std::size_t n) const {
+    if (size_ == 0) return false;
+    Vec<std::uint8_t> bytes;
+    const std::uint64_t tag = tag_of(encode_clause(keys_, literals, n, bytes));
+    return find(tag, bytes.data(), bytes.size(), n)->tag != 0;
+  }
+  bool contains(const Clause& clause) const { return contains(clause.data(), clause.size()); }
+
+  // Calls f(Clause&&) with an exact-size copy of every member, in table order.
+  template <typename F> void for_each(F&& f) const {
+    const std::uint8_t* arena = arena_.data();
+    for (const Slot& slot : slots_)
+      if (slot.tag != 0) f(decode_clause(arena + slot.offset, slot.count));
+  }
+
+  // Removes every member and releases their encodings; the table keeps its room.
+  void clear() {
+    for (Slot& slot : slots_)
+      slot = Slot{};
+    arena_ = Vec<std::uint8_t>();
     size_ = 0;
   }
 
 private:
   struct Slot {
-    std::uint64_t tag = 0; // 0: empty; otherwise the hash with its top bit set
-    Clause clause;
+    std::uint64_t tag;    // 0: empty; otherwise the hash with its top bit set
+    std::uint64_t offset; // of the encoding in the arena
+    std::uint64_t length; // of the encoding, in bytes
+    std::uint64_t count;  // literals
   };
 
   static std::uint64_t tag_of(std::uint64_t hash) { return hash | (1ull << 63); }
 
-  static bool same(const Clause& a, const std::int32_t* literals, std::size_t n) {
-    return a.size() == n && (n == 0 || std::memcmp(a.data(), literals, n * sizeof(*literals)) == 0);
-  }
-
-  // The slot holding an equal clause, or the empty slot where it would go (after growing the
-  // table first when `for_insert` and the table would pass 7/8 full). The table is never full.
-  Slot* find(std::uint64_t tag, const std::int32_t* literals, std::size_t n, bool for_insert) {
-    if (for_insert && (slots_.size() == 0 || (size_ + 1) * 8 > slots_.size() * 7)) grow();
-    Slot* table = slots_.data();
+  // The slot holding the member encoded as bytes[0..length), or the empty slot where it would
+  // go. The table is never full.
+  const Slot* find(std::uint64_t tag, const std::uint8_t* bytes, std::size_t length,
+                   std::size_t count) const {
+    const Slot* table = slots_.data();
+    const std::uint8_t* arena = arena_.data();
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = tag & mask;; i = (i + 1) & mask) {
-      Slot* slot = table + i;
+      const Slot* slot = table + i;
       if (slot->tag == 0) return slot;
-      if (slot->tag == tag && same(slot->clause, literals, n)) return slot;
+      if (slot->tag == tag && slot->length == length && slot->count == count &&
+          std::memcmp(arena + slot->offset, bytes, length) == 0)
+        return slot;
     }
+  }
+  Slot* find(std::uint64_t tag, const std::uint8_t* bytes, std::size_t length, std::size_t count) {
+    return const_cast<Slot*>(static_cast<const ClauseSet*>(this)->find(tag, bytes, length, count));
   }
 
   void grow() {
     const std::size_t room = slots_.size() == 0 ? 8 : slots_.size() * 2;
-    Vec<Slot> bigger = Vec<Slot>::with_capacity(room);
-    for (std::size_t i = 0; i < room; ++i)
-      bigger.emplace();
+    Vec<Slot> bigger = Vec<Slot>::zeroed(room);
+    Slot* table = bigger.data();
     const std::size_t mask = room - 1;
-    for (Slot& slot : slots_) {
+    for (const Slot& slot : slots_) {
       if (slot.tag == 0) continue;
       std::size_t i = slot.tag & mask;
-      while (bigger[i].tag != 0)
+      while (table[i].tag != 0)
         i = (i + 1) & mask;
-      bigger[i].tag = slot.tag;
-      bigger[i].clause = static_cast<Clause&&>(slot.clause);
+      table[i] = slot;
     }
     slots_ = static_cast<Vec<Slot>&&>(bigger);
   }
 
   HashKeys keys_;
   Vec<Slot> slots_;
+  Vec<std::uint8_t> arena_; // the members' encodings, one after the other
   std::size_t size_ = 0;
 };
 

@@ -369,7 +369,7 @@ void Search::record_learned_clause() {
       out[written++] = static_cast<std::int32_t>(slot - n);
     }
   }
-  learned_->insert_copy(out, written);
+  learned_->insert(out, written);
   ++learned_recorded_;
   if (options_.observer.learned) options_.observer.learned(options_.observer.context, out, written);
 }
@@ -378,7 +378,7 @@ void Search::restart() {
   // The working list before this restart's learned clauses, to fall back on.
   const std::size_t kept = working_.size();
   working_.reserve_exact(learned_->size());
-  learned_->for_each([&](const Clause& c) { working_.push(c.clone()); });
+  learned_->for_each([&](Clause&& c) { working_.push(static_cast<Clause&&>(c)); });
   learned_->clear();
 
   std::uint8_t* assignment = assignment_.data();
