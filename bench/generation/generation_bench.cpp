@@ -4,6 +4,15 @@
 // (by default) and, in the same run, its floor: the same number of raw Xoshiro256++ draws (six
 // per clause) and one 12-byte block per clause through the same allocator, kept until the end
 // like the clause lists. Prints nanoseconds per clause for both (best of REPEATS) and the ratio.
+//
+// A third figure, also in the same run, is generation's own request sequence with constant
+// values in place of draws: both tables reserved and filled, the clause list reserved, one
+// three-entry list per clause, the tables released, then the result released. Against it the
+// generator's own work shows on its own; against the floor, the tables and the clause list count
+// too. The allocator's state depends on the run before (the floor leaves millions of small free
+// blocks that generation's first large request has to merge), so the runs go generation, floor,
+// requests only, floor: generation and the requests-only run both follow a floor, and the floor
+// always follows a run with generation's requests (and is the best of twice as many runs).
 #include "kel-challenges/src/random/xoshiro256pp.h"
 #include "kel-challenges/src/satisfiability/challenge.h"
 #include "kel/runtime/allocator.h"
@@ -41,6 +50,36 @@ double time_generation(const Track& track, std::uint64_t* clauses) {
   return seconds_since(start);
 }
 
+double time_requests_only(std::uint64_t clauses) {
+  using kel::satisfiability::Clause;
+  using kel::satisfiability::Literal;
+  const std::size_t cells = static_cast<std::size_t>(clauses) * 3;
+  const auto start = Clock::now();
+  {
+    kel::Vec<Clause> result;
+    {
+      kel::Vec<Literal> variables = kel::Vec<Literal>::with_capacity(cells);
+      for (std::size_t i = 0; i < cells; ++i)
+        variables.push(static_cast<Literal>(1 + (i & 1023)));
+      kel::Vec<Literal> signs = kel::Vec<Literal>::with_capacity(cells);
+      for (std::size_t i = 0; i < cells; ++i)
+        signs.push((i & 4) != 0 ? 1 : -1);
+      result = kel::Vec<Clause>::with_capacity(clauses);
+      const Literal* var = variables.data();
+      const Literal* sign = signs.data();
+      for (std::size_t i = 0; i < cells; i += 3) {
+        Clause clause = Clause::with_capacity(3);
+        clause.push(var[i] * sign[i]);
+        clause.push(var[i + 1] * sign[i + 1]);
+        clause.push(var[i + 2] * sign[i + 2]);
+        result.push(std::move(clause));
+      }
+    }
+    sink ^= static_cast<std::uint64_t>(result[result.size() / 2][1]);
+  }
+  return seconds_since(start);
+}
+
 double time_floor(std::uint64_t clauses, std::vector<void*>& blocks) {
   kel::random::Xoshiro256ppGenerator g = kel::random::xoshiro_from_u64(sink | 1);
   const auto start = Clock::now();
@@ -67,11 +106,13 @@ int main(int argc, char** argv) {
   const Track track{n, ratio};
 
   std::uint64_t clauses = 0;
-  double generation = 1e300, floor = 1e300;
+  double generation = 1e300, requests_only = 1e300, floor = 1e300;
   std::vector<void*> blocks;
   for (int r = 0; r < repeats; ++r) {
     generation = std::min(generation, time_generation(track, &clauses));
     blocks.resize(clauses);
+    floor = std::min(floor, time_floor(clauses, blocks));
+    requests_only = std::min(requests_only, time_requests_only(clauses));
     floor = std::min(floor, time_floor(clauses, blocks));
   }
   if (clauses == 0) {
@@ -81,11 +122,14 @@ int main(int argc, char** argv) {
   }
   const double per_clause = generation * 1e9 / static_cast<double>(clauses);
   const double floor_per_clause = floor * 1e9 / static_cast<double>(clauses);
+  const double requests_per_clause = requests_only * 1e9 / static_cast<double>(clauses);
   std::printf("generation num_variables=%llu,clauses_to_variables_ratio=%u: %llu clauses\n",
               static_cast<unsigned long long>(n), ratio, static_cast<unsigned long long>(clauses));
   std::printf("  generate_instance  %8.2f ns/clause\n", per_clause);
   std::printf("  floor              %8.2f ns/clause (6 draws + one 12-byte block)\n",
               floor_per_clause);
+  std::printf("  same requests      %8.2f ns/clause (no draws; generate_instance / this %.2f)\n",
+              requests_per_clause, per_clause / requests_per_clause);
   std::printf("  ratio              %8.2f (target <= 1.50)   [checksum %llx]\n",
               per_clause / floor_per_clause, static_cast<unsigned long long>(sink & 0xFFFF));
   return 0;
