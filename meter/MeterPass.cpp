@@ -24,6 +24,8 @@
 #include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/ADT/StringExtras.h"
+#include "llvm/Analysis/BlockFrequencyInfo.h"
+#include "llvm/Analysis/BranchProbabilityInfo.h"
 #include "llvm/Analysis/InstructionSimplify.h"
 #include "llvm/Analysis/LoopInfo.h"
 #include "llvm/IR/CFG.h"
@@ -39,6 +41,7 @@
 #include "llvm/Support/FileSystem.h"
 #include "llvm/Support/Path.h"
 #include "llvm/Support/raw_ostream.h"
+#include "llvm/Transforms/Utils/BasicBlockUtils.h"
 #include "llvm/Transforms/Utils/PromoteMemToReg.h"
 
 #include <algorithm>
@@ -166,6 +169,9 @@ private:
   void commit_before(Instruction* ret);
   void instrument_in_place(ArrayRef<Prologue> prologues, ArrayRef<Instruction*> returns);
   void merge_control_equivalent(SmallVectorImpl<Prologue>& prologues,
+                                ArrayRef<Instruction*> flush_points,
+                                ArrayRef<Instruction*> returns);
+  void move_charges_along_edges(SmallVectorImpl<Prologue>& prologues,
                                 ArrayRef<Instruction*> flush_points,
                                 ArrayRef<Instruction*> returns);
   void instrument_in_registers(ArrayRef<Prologue> prologues, ArrayRef<Instruction*> flush_points,
@@ -320,6 +326,7 @@ FunctionFigures FunctionMeter::run() {
     instrument_in_place(prologues, returns);
   } else {
     merge_control_equivalent(prologues, flush_points, returns);
+    move_charges_along_edges(prologues, flush_points, returns);
     instrument_in_registers(prologues, flush_points, returns);
   }
   return figures;
@@ -381,11 +388,200 @@ void FunctionMeter::merge_control_equivalent(SmallVectorImpl<Prologue>& prologue
     merged.charge += prologues[own->second].charge;
     merged.constant ^= prologues[own->second].constant;
     prologues[own->second].charge = 0;
+    prologues[own->second].constant = 0;
     host[block] = into;
   }
-  prologues.erase(std::remove_if(prologues.begin(), prologues.end(),
-                                 [](const Prologue& p) { return p.charge == 0; }),
-                  prologues.end());
+  prologues.erase(
+      std::remove_if(prologues.begin(), prologues.end(),
+                     [](const Prologue& p) { return p.charge == 0 && p.constant == 0; }),
+      prologues.end());
+}
+
+// In the register form the figures may also move along the edges of the control flow. Give
+// every block X a potential p(X) and let a block S, entered from P, add c(S) + p(S) - p(P) in
+// place of its own figures c(S) (at function entry p(P) is 0). Along any path the additions
+// telescope: after the prologue of X the pending values differ from the per-block sums by
+// exactly p(X), so with p = 0 on every block that holds a flush point or a return, and on
+// every block that ends in anything but a plain branch or switch, every flush and commit sees
+// the same sums. (The signature works alike, with XOR for both + and -.) An amount is placed in
+// S itself, so all predecessors of S must share one potential: they form one class below. A
+// critical edge out of a conditional branch is a node of its own, split only if its amount is
+// not zero, so that a loop exit does not tie the loop's blocks into one class. The potentials
+// make the amounts of the most frequent blocks zero: a maximum spanning forest over the
+// classes, one edge per block weighted by its estimated frequency, the observing classes tied
+// to a root of potential 0. A block with no place for a prologue leaves the function as it was.
+void FunctionMeter::move_charges_along_edges(SmallVectorImpl<Prologue>& prologues,
+                                             ArrayRef<Instruction*> flush_points,
+                                             ArrayRef<Instruction*> returns) {
+  // Nodes: the blocks in function order, then the critical edges that may be split.
+  struct Node {
+    BasicBlock* block;  // the block, or the source of the edge
+    unsigned successor; // for an edge: its successor index in the source's terminator
+    bool is_edge;
+    std::uint64_t charge = 0, constant = 0, frequency = 0;
+    SmallVector<unsigned, 4> predecessors;
+  };
+  DominatorTree dominators(f_);
+  LoopInfo loops(dominators);
+  BranchProbabilityInfo probabilities(f_, loops);
+  BlockFrequencyInfo frequencies(f_, probabilities, loops);
+
+  SmallVector<Node, 64> nodes;
+  DenseMap<const BasicBlock*, unsigned> block_node;
+  for (BasicBlock& block : f_) {
+    block_node[&block] = nodes.size();
+    nodes.emplace_back();
+    nodes.back().block = &block;
+    nodes.back().frequency = frequencies.getBlockFreq(&block).getFrequency();
+  }
+  for (const Prologue& p : prologues) {
+    Node& node = nodes[block_node[p.before->getParent()]];
+    node.charge = p.charge;
+    node.constant = p.constant;
+  }
+  const unsigned block_count = nodes.size();
+  for (unsigned i = 0; i < block_count; ++i) {
+    BasicBlock* from = nodes[i].block;
+    auto* branch = dyn_cast<BranchInst>(from->getTerminator());
+    bool two_ways =
+        branch && branch->isConditional() && branch->getSuccessor(0) != branch->getSuccessor(1);
+    for (unsigned s = 0; s < from->getTerminator()->getNumSuccessors(); ++s) {
+      BasicBlock* to = from->getTerminator()->getSuccessor(s);
+      if (two_ways && !to->isEHPad() && !to->hasNPredecessors(1)) {
+        Node edge;
+        edge.block = from;
+        edge.successor = s;
+        edge.is_edge = true;
+        edge.frequency =
+            (frequencies.getBlockFreq(from) * probabilities.getEdgeProbability(from, s))
+                .getFrequency();
+        edge.predecessors.push_back(i);
+        nodes[block_node[to]].predecessors.push_back(nodes.size());
+        nodes.push_back(std::move(edge));
+      } else {
+        nodes[block_node[to]].predecessors.push_back(i);
+      }
+    }
+  }
+  const unsigned root = nodes.size();
+
+  // Classes of nodes that share a potential: the predecessors of each node.
+  SmallVector<unsigned, 64> leader(root + 1);
+  for (unsigned i = 0; i <= root; ++i)
+    leader[i] = i;
+  auto find = [&](unsigned x) {
+    while (leader[x] != x)
+      x = leader[x] = leader[leader[x]];
+    return x;
+  };
+  for (const Node& node : nodes)
+    for (unsigned p : node.predecessors)
+      leader[find(p)] = find(node.predecessors.front());
+  SmallVector<unsigned, 64> class_of(root + 1);
+  for (unsigned i = 0; i <= root; ++i)
+    class_of[i] = find(i);
+  auto entered_from = [&](const Node& node) {
+    return node.predecessors.empty() ? root : class_of[node.predecessors.front()];
+  };
+
+  // The forest: a tree link fixes p(to) from p(from); a node's own link makes its amount 0.
+  struct Link {
+    unsigned from, to;
+    std::uint64_t charge, constant; // p(to) = p(from) - charge, and alike for the signature
+  };
+  SmallVector<Link, 64> tree;
+  for (unsigned i = 0; i <= root; ++i)
+    leader[i] = i;
+  auto join = [&](const Link& link) {
+    unsigned a = find(link.from), b = find(link.to);
+    if (a == b) return;
+    leader[a] = b;
+    tree.push_back(link);
+  };
+  DenseSet<const BasicBlock*> observing;
+  for (Instruction* inst : flush_points)
+    observing.insert(inst->getParent());
+  for (Instruction* inst : returns)
+    observing.insert(inst->getParent());
+  for (unsigned i = 0; i < block_count; ++i) {
+    const Instruction* end = nodes[i].block->getTerminator();
+    if (observing.contains(nodes[i].block) || (!isa<BranchInst>(end) && !isa<SwitchInst>(end)))
+      join({root, class_of[i], 0, 0});
+  }
+  SmallVector<unsigned, 64> order;
+  for (unsigned i = 0; i < root; ++i)
+    order.push_back(i);
+  // A split edge costs a jump besides its amount: it counts twice, and wins ties, so that an
+  // edge is only split where that takes an amount off a block that runs at least as often.
+  auto weight = [&](unsigned i) {
+    return static_cast<unsigned __int128>(nodes[i].frequency) * (nodes[i].is_edge ? 2 : 1);
+  };
+  std::stable_sort(order.begin(), order.end(), [&](unsigned a, unsigned b) {
+    if (weight(a) != weight(b)) return weight(a) > weight(b);
+    return nodes[a].is_edge && !nodes[b].is_edge;
+  });
+  for (unsigned i : order)
+    join({entered_from(nodes[i]), class_of[i], nodes[i].charge, nodes[i].constant});
+
+  // Potentials, from the root outwards; a tree without the root starts from 0 anywhere.
+  SmallVector<std::uint64_t, 64> fuel(root + 1, 0), signature(root + 1, 0);
+  SmallVector<bool, 64> known(root + 1, false);
+  SmallVector<SmallVector<unsigned, 2>, 64> around(root + 1);
+  for (unsigned l = 0; l < tree.size(); ++l) {
+    around[tree[l].from].push_back(l);
+    around[tree[l].to].push_back(l);
+  }
+  auto spread = [&](unsigned start) {
+    known[start] = true;
+    SmallVector<unsigned, 16> work{start};
+    while (!work.empty()) {
+      unsigned at = work.pop_back_val();
+      for (unsigned l : around[at]) {
+        const Link& link = tree[l];
+        unsigned other = link.from == at ? link.to : link.from;
+        if (known[other]) continue;
+        known[other] = true;
+        if (other == link.to) {
+          fuel[other] = fuel[at] - link.charge;
+          signature[other] = signature[at] ^ link.constant;
+        } else {
+          fuel[other] = fuel[at] + link.charge;
+          signature[other] = signature[at] ^ link.constant;
+        }
+        work.push_back(other);
+      }
+    }
+  };
+  spread(root);
+  for (unsigned i = 0; i < root; ++i)
+    if (!known[class_of[i]]) spread(class_of[i]);
+
+  // Each node's amount: c(S) + p(S) - p(P).
+  SmallVector<std::pair<std::uint64_t, std::uint64_t>, 64> amount(root);
+  for (unsigned i = 0; i < root; ++i) {
+    unsigned from = entered_from(nodes[i]);
+    amount[i] = {nodes[i].charge + fuel[class_of[i]] - fuel[from],
+                 nodes[i].constant ^ signature[class_of[i]] ^ signature[from]};
+    bool placed = amount[i].first != 0 || amount[i].second != 0;
+    if (placed && !nodes[i].is_edge &&
+        nodes[i].block->getFirstInsertionPt() == nodes[i].block->end())
+      return;
+  }
+
+  SmallVector<Prologue, 32> moved;
+  for (unsigned i = 0; i < root; ++i) {
+    if (amount[i].first == 0 && amount[i].second == 0) continue;
+    Instruction* before;
+    if (nodes[i].is_edge) {
+      BasicBlock* split = SplitCriticalEdge(nodes[i].block->getTerminator(), nodes[i].successor);
+      if (split == nullptr) report_fatal_error("kel-meter: cannot split a critical edge");
+      before = split->getTerminator();
+    } else {
+      before = &*nodes[i].block->getFirstInsertionPt();
+    }
+    moved.push_back({before, amount[i].first, amount[i].second});
+  }
+  prologues.assign(moved.begin(), moved.end());
 }
 
 // ---------------------------------------------------------------------------------------------
