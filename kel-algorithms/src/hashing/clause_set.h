@@ -3,14 +3,16 @@
 //
 // Members are kept compactly: each one's literals are encoded as bytes (encode_clause below)
 // and appended to one growing arena, and the table holds (hash, offset, byte length, literal
-// count) per member, so adding a member allocates nothing of its own. The table is open
-// addressing with linear probing on kel::Vec and doubles when it would pass 7/8 full.
+// count) per member, so adding a member allocates nothing of its own; the arena grows by half
+// its size when it runs out. The table is open addressing with linear probing on kel::Vec and
+// doubles when it would pass 7/8 full.
 // Iteration decodes the members in table order, which follows the hashes and so the set's keys.
 #pragma once
 
 #include "kel-algorithms/src/hashing/hash_keys.h"
 #include "kel-algorithms/src/hashing/siphash.h"
 #include "kel-challenges/src/satisfiability/challenge.h"
+#include "kel/core/failure.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -26,7 +28,8 @@ namespace kel::hashing {
 inline constexpr std::size_t kMaxEncodedLiteralBytes = 5;
 
 inline std::uint32_t zigzag(std::uint32_t difference) {
-  return (difference << 1) ^ (0u - (difference >> 31));
+  return (difference << 1) ^
+         static_cast<std::uint32_t>(static_cast<std::int32_t>(difference) >> 31);
 }
 inline std::uint32_t unzigzag(std::uint32_t code) {
   return (code >> 1) ^ (0u - (code & 1));
@@ -36,43 +39,57 @@ inline std::uint32_t unzigzag(std::uint32_t code) {
 // computed in the same pass.
 inline std::uint64_t encode_clause(const HashKeys& keys, const std::int32_t* literals,
                                    std::size_t n, Vec<std::uint8_t>& out) {
-  SipHasher13 h(keys.k0, keys.k1);
-  h.write_u64(n);
-  // Bytes gather in a buffer that goes to `out` whenever it cannot take another pair.
-  std::uint8_t buffer[256];
-  std::size_t used = 0;
-  std::uint32_t previous = 0;
-  auto put = [&](std::uint32_t literal) {
-    std::uint32_t code = zigzag(literal - previous);
-    previous = literal;
+  if (n > SIZE_MAX / kMaxEncodedLiteralBytes) fail("capacity overflow");
+  const std::size_t start = out.size();
+  // Room for the longest form; what the literals leave unused is cut off at the end.
+  std::uint8_t* const first = out.extend_uninitialized(n * kMaxEncodedLiteralBytes);
+  std::uint8_t* to = first;
+  auto put = [&](std::uint32_t code) {
     while (code >= 0x80) {
-      buffer[used++] = static_cast<std::uint8_t>(code | 0x80);
+      *to++ = static_cast<std::uint8_t>(code | 0x80);
       code >>= 7;
     }
-    buffer[used++] = static_cast<std::uint8_t>(code);
+    *to++ = static_cast<std::uint8_t>(code);
   };
+  auto literal = [&](std::size_t i) { return static_cast<std::uint32_t>(literals[i]); };
+  SipHasher13 h(keys.k0, keys.k1);
+  h.write_u64(n);
+  std::uint32_t previous = 0;
   std::size_t i = 0;
-  for (; i + 1 < n; i += 2) {
-    const std::uint32_t a = static_cast<std::uint32_t>(literals[i]);
-    const std::uint32_t b = static_cast<std::uint32_t>(literals[i + 1]);
+  // Four literals at a time; in learned clauses all four usually take one byte each.
+  for (; i + 3 < n; i += 4) {
+    const std::uint32_t a = literal(i), b = literal(i + 1), c = literal(i + 2), d = literal(i + 3);
     h.write_u64(a | (static_cast<std::uint64_t>(b) << 32));
-    if (used > sizeof buffer - 2 * kMaxEncodedLiteralBytes) {
-      out.extend_from(buffer, used);
-      used = 0;
+    h.write_u64(c | (static_cast<std::uint64_t>(d) << 32));
+    const std::uint32_t za = zigzag(a - previous), zb = zigzag(b - a), zc = zigzag(c - b),
+                        zd = zigzag(d - c);
+    previous = d;
+    if ((za | zb | zc | zd) < 0x80) {
+      to[0] = static_cast<std::uint8_t>(za);
+      to[1] = static_cast<std::uint8_t>(zb);
+      to[2] = static_cast<std::uint8_t>(zc);
+      to[3] = static_cast<std::uint8_t>(zd);
+      to += 4;
+    } else {
+      put(za);
+      put(zb);
+      put(zc);
+      put(zd);
     }
-    put(a);
-    put(b);
+  }
+  for (; i + 1 < n; i += 2) {
+    const std::uint32_t a = literal(i), b = literal(i + 1);
+    h.write_u64(a | (static_cast<std::uint64_t>(b) << 32));
+    put(zigzag(a - previous));
+    put(zigzag(b - a));
+    previous = b;
   }
   if (i < n) {
-    const std::uint32_t a = static_cast<std::uint32_t>(literals[i]);
+    const std::uint32_t a = literal(i);
     h.write_u32(a);
-    if (used > sizeof buffer - kMaxEncodedLiteralBytes) {
-      out.extend_from(buffer, used);
-      used = 0;
-    }
-    put(a);
+    put(zigzag(a - previous));
   }
-  out.extend_from(buffer, used);
+  out.truncate(start + static_cast<std::size_t>(to - first));
   return h.finish();
 }
 
@@ -110,6 +127,7 @@ public:
   // Adds the clause literals[0..n) unless an equal one is a member; true when it was added.
   bool insert(const std::int32_t* literals, std::size_t n) {
     if (slots_.size() == 0 || (size_ + 1) * 8 > slots_.size() * 7) grow();
+    make_arena_room(n);
     const std::size_t offset = arena_.size();
     const std::uint64_t tag = tag_of(encode_clause(keys_, literals, n, arena_));
     const std::size_t length = arena_.size() - offset;
@@ -174,6 +192,17 @@ private:
   }
   Slot* find(std::uint64_t tag, const std::uint8_t* bytes, std::size_t length, std::size_t count) {
     return const_cast<Slot*>(static_cast<const ClauseSet*>(this)->find(tag, bytes, length, count));
+  }
+
+  // Room in the arena for the longest encoding of n literals. The arena grows by half its size
+  // at least: a long run of long members wastes less of the block than doubling would.
+  void make_arena_room(std::size_t n) {
+    if (n > SIZE_MAX / kMaxEncodedLiteralBytes) fail("capacity overflow");
+    const std::size_t most = n * kMaxEncodedLiteralBytes;
+    const std::size_t spare = arena_.capacity() - arena_.size();
+    if (spare >= most) return;
+    const std::size_t half = arena_.capacity() / 2 < 64 ? 64 : arena_.capacity() / 2;
+    arena_.reserve_exact(spare + (most - spare > half ? most - spare : half));
   }
 
   void grow() {

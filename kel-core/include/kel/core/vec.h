@@ -139,6 +139,15 @@ public:
       new (ptr_ + len_ + i) T(items[i]);
     len_ += n;
   }
+  // Appends n elements that the caller writes before reading them (trivial types only) and
+  // returns the first.
+  T* extend_uninitialized(std::size_t n) {
+    static_assert(std::is_trivial_v<T>, "extend_uninitialized() needs a trivial element type");
+    if (cap_ - len_ < n) grow_for(n);
+    T* first = ptr_ + len_;
+    len_ += n;
+    return first;
+  }
   // Inserts at `index` (<= size), shifting the tail up by one.
   void insert(std::size_t index, T value) {
     if (index > len_) fail_index(index, len_ + 1, __builtin_FILE(), __builtin_LINE());
