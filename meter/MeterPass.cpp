@@ -511,10 +511,10 @@ void FunctionMeter::move_charges_along_edges(SmallVectorImpl<Prologue>& prologue
   SmallVector<unsigned, 64> order;
   for (unsigned i = 0; i < root; ++i)
     order.push_back(i);
-  // A split edge costs a jump besides its amount: it counts twice, and wins ties, so that an
-  // edge is only split where that takes an amount off a block that runs at least as often.
+  // A split edge costs a jump besides its amount: it counts one and a half times a block (the
+  // best of the weights tried on the solver's search), and wins ties.
   auto weight = [&](unsigned i) {
-    return static_cast<unsigned __int128>(nodes[i].frequency) * (nodes[i].is_edge ? 2 : 1);
+    return static_cast<unsigned __int128>(nodes[i].frequency) * (nodes[i].is_edge ? 3 : 2);
   };
   std::stable_sort(order.begin(), order.end(), [&](unsigned a, unsigned b) {
     if (weight(a) != weight(b)) return weight(a) > weight(b);

@@ -55,7 +55,7 @@ join:
 ; REG:       call void @work()
 ; REG:       join:
 ; REG-NEXT:  phi i64
-; REG-NEXT:  [[FUEL:%.*]] = phi i64 [ 3, %head ], [ 0, %else ]
+; REG-NEXT:  [[FUEL:%.*]] = phi i64 [ 3, %{{head|head.join_crit_edge}} ], [ 0, %else ]
 ; REG-NEXT:  add i64 [[FUEL]], 2
 define i64 @diamond_with_call(i64 %a, i1 %c) {
 head:

@@ -129,24 +129,28 @@ exit:
   ret i64 %j
 }
 
-; A loop with an early exit: the latch (3) carries the body's 4 too, and the exit edge out of
-; the middle is split to pay the body's 4 there: the path through found still adds 4 + 3.
+; A loop with an early exit: body 4, found 3, latch 3. The edge body -> latch is split to carry
+; body and latch (7), found carries all three (10), and the exit edge out of found, taken at
+; most once, pays the latch's 3 back: every path adds its per-block sum.
 ; CHECK-LABEL: define i64 @count_until(
 ; CHECK:       body:
 ; CHECK-NOT:   add i64 %kel
-; CHECK:       br i1 %hit, label %found, label %latch
+; CHECK:       br i1 %hit, label %found, label %body.latch_crit_edge
+; CHECK:       body.latch_crit_edge:
+; CHECK-NEXT:  add i64 %kel.pending.fuel.0, 7
+; CHECK-NEXT:  xor i64
+; CHECK-NEXT:  br label %latch
 ; CHECK:       found:
-; CHECK-NEXT:  add i64 %kel.pending.fuel.0, 3
+; CHECK-NEXT:  add i64 %kel.pending.fuel.0, 10
 ; CHECK:       br i1 %big, label %found.done_crit_edge, label %latch
 ; CHECK:       found.done_crit_edge:
-; CHECK-NEXT:  add i64 %{{.*}}, 4
+; CHECK-NEXT:  add i64 %{{.*}}, -3
 ; CHECK-NEXT:  xor i64
 ; CHECK-NEXT:  br label %done
 ; CHECK:       latch:
 ; CHECK-NEXT:  phi
 ; CHECK-NEXT:  phi
-; CHECK-NEXT:  add i64 %kel.pending.fuel.1, 7
-; CHECK:       br i1 %more, label %body, label %exit
+; CHECK-NEXT:  %j = add i64 %i, 1
 define i64 @count_until(i64* %a, i64 %n) {
 entry:
   br label %body

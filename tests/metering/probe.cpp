@@ -77,3 +77,21 @@ PROBE std::uint64_t probe_catch(std::uint64_t n) {
   }
   return caught + cleanups;
 }
+
+// Early exits, an arm that calls and an arm that does not: the register form moves figures
+// along the edges, so the commits inside the loop and at the return still see the sums.
+PROBE std::uint64_t probe_exits(std::uint64_t n) {
+  std::uint64_t x = (n * 0x9e3779b97f4a7c15ULL) | 1, found = 0;
+  for (std::uint64_t i = 0; i < n; ++i) {
+    std::uint64_t hits = 0;
+    for (std::uint64_t j = 0; j < (x & 31); ++j)
+      if (((x >> j) & 3) == 1 && ++hits > 2) break;
+    if (hits == 0)
+      x = step(x);
+    else if (hits > 2)
+      found += i;
+    x ^= x << 13;
+    x ^= x >> 7;
+  }
+  return x + found;
+}
