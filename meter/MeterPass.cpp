@@ -13,6 +13,9 @@
 //             before `resume`, and before every return, which then calls __commit_tls. Between
 //             two such points nothing reads the thread-local counters, so the figures of every
 //             commit, and the moment and outcome of every fuel check, are those of the prologue.
+//             For the same reason figures may move between the blocks of a stretch without
+//             flush points (into a dominator, along edges) as long as every flush adds the
+//             same sums; the thread-local counters never hold anything else.
 //
 // The pass runs once per translation unit, last in the optimisation pipeline and at -O0 too,
 // and is registered as `kel-meter` (`kel-meter<rmw>`, `kel-meter<register>`) for opt.
@@ -401,15 +404,17 @@ void FunctionMeter::merge_control_equivalent(SmallVectorImpl<Prologue>& prologue
 // every block X a potential p(X) and let a block S, entered from P, add c(S) + p(S) - p(P) in
 // place of its own figures c(S) (at function entry p(P) is 0). Along any path the additions
 // telescope: after the prologue of X the pending values differ from the per-block sums by
-// exactly p(X), so with p = 0 on every block that holds a flush point or a return, and on
-// every block that ends in anything but a plain branch or switch, every flush and commit sees
-// the same sums. (The signature works alike, with XOR for both + and -.) An amount is placed in
-// S itself, so all predecessors of S must share one potential: they form one class below. A
-// critical edge out of a conditional branch is a node of its own, split only if its amount is
-// not zero, so that a loop exit does not tie the loop's blocks into one class. The potentials
-// make the amounts of the most frequent blocks zero: a maximum spanning forest over the
-// classes, one edge per block weighted by its estimated frequency, the observing classes tied
-// to a root of potential 0. A block with no place for a prologue leaves the function as it was.
+// exactly p(X) (a flush sets both to 0 in a block of potential 0), so with p = 0 on every
+// block that holds a flush point or a return, and on every block that ends in anything but a
+// plain branch or switch, every flush adds the per-block sums, however negative the pending
+// values may run in between, and __commit_tls tests the same thread-local values. (The signature
+// works alike, with XOR for both + and -.) An amount is placed in S itself, so all predecessors of
+// S must share one potential: they form one class below. A critical edge out of a conditional
+// branch is a node of its own, split only if its amount is not zero, so that a loop exit does not
+// tie the loop's blocks into one class. The potentials make the amounts of the most frequent blocks
+// zero: a maximum spanning forest over the classes, one edge per block weighted by its estimated
+// frequency, the observing classes tied to a root of potential 0. A block with no place for a
+// prologue leaves the function as it was.
 void FunctionMeter::move_charges_along_edges(SmallVectorImpl<Prologue>& prologues,
                                              ArrayRef<Instruction*> flush_points,
                                              ArrayRef<Instruction*> returns) {
