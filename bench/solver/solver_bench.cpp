@@ -2,9 +2,9 @@
 //              [--callgrind-steps A,B] [--no-callgrind]
 //
 // The local search, plain against metered, on generated instances: by default num_variables
-// 10^4, 10^5 and 10^6 at clauses_to_variables_ratio 4200, with a step limit per size (--steps:
-// one value for every size or one per size; default 1000000, 1000000, 200000; restarts
-// included). Each instance is generated once; the two libraries built for this benchmark from
+// 10^4 (twice), 10^5 and 10^6 at clauses_to_variables_ratio 4200, with a step limit per size
+// (--steps: one value for every size or one per size; default 300000, 1000000, 1000000, 200000;
+// restarts included). Each instance is generated once; the two libraries built for this benchmark from
 // the module sources (libvelunder_bench_plain.so, libvelunder_bench.so, metered) then run it
 // interleaved for K rounds (default 3): in each round, per library, set-up alone (a step limit
 // of 0) and set-up plus the steps. Per size it prints the median of each figure:
@@ -189,8 +189,10 @@ int main(int argc, char** argv) {
                     static_cast<std::uint32_t>(std::strtoul(argv[4], nullptr, 10)),
                     std::strtoull(argv[5], nullptr, 10));
 
-  std::vector<std::uint64_t> sizes{10000, 100000, 1000000};
-  std::vector<std::uint64_t> steps{1000000, 1000000, 200000};
+  // 10^4 twice: 300000 steps end before its first restart (at 35 x 10^4), 10^6 steps run
+  // through two restarts, whose learned clauses make the later steps dearer.
+  std::vector<std::uint64_t> sizes{10000, 10000, 100000, 1000000};
+  std::vector<std::uint64_t> steps{300000, 1000000, 1000000, 200000};
   std::vector<std::uint64_t> callgrind_steps{50000, 250000};
   std::uint32_t ratio = 4200;
   int rounds = 3;
