@@ -5,6 +5,8 @@
 #include "kel-challenges/src/random/sampling.h"
 #include "kel/core/failure.h"
 
+#include <cstring>
+
 namespace kel::velunder {
 
 using random::ChaCha12Generator;
@@ -54,7 +56,8 @@ public:
   SearchResult run();
 
 private:
-  void build_state();
+  void build_state(Vec<Clause>&& working);
+  Vec<Clause> working_list() const;
   void release_state();
   void step();
   void flip(std::uint32_t v);
@@ -105,12 +108,12 @@ private:
   const std::uint64_t n_;
 
   ChaCha12Generator generator_;
-  Vec<Clause> working_;
   Vec<std::uint8_t> forced_;
   Vec<std::uint8_t> assignment_;
   hashing::ClauseSet* learned_ = nullptr;
 
-  // The search state, rebuilt from working_ and assignment_ at set-up and at every restart.
+  // The search state, built from the working list and assignment_ at set-up and at every
+  // restart. The records are the only copy of the working list kept during the search.
   Vec<std::uint32_t> records_;    // clause records
   Vec<std::uint32_t> occ_start_;  // 2n + 1 offsets into occ_
   Vec<std::uint32_t> occ_;        // record offsets, each list in ascending clause order
@@ -144,10 +147,11 @@ SearchResult Search::run() {
     seed_word = (seed_word << 8) | challenge_.seed.bytes[i];
   generator_ = random::chacha12_from_u64(seed_word);
 
+  Vec<Clause> working;
   {
-    PreprocessResult pre = preprocess_clauses_from(challenge_.clauses, working_, n_);
+    PreprocessResult pre = preprocess_clauses_from(challenge_.clauses, working, n_);
     result.setup_conflict = pre.conflict;
-    if (working_.empty()) {
+    if (working.empty()) {
       result.assignment = static_cast<Vec<std::uint8_t>&&>(pre.fixed_true);
       result.all_satisfied = true;
       result.solved_by_preprocessing = true;
@@ -171,7 +175,7 @@ SearchResult Search::run() {
   }
   step_limit_ = n_ > UINT64_MAX / STEP_LIMIT_FACTOR ? UINT64_MAX : STEP_LIMIT_FACTOR * n_;
   step_count_ = 0;
-  build_state();
+  build_state(static_cast<Vec<Clause>&&>(working));
 
   const std::uint64_t max_steps = options_.max_steps;
   while (unsatisfied_len_ != 0 && steps_ < max_steps) {
@@ -187,7 +191,7 @@ SearchResult Search::run() {
   result.steps = steps_;
   result.restarts = restarts_;
   result.learned_recorded = learned_recorded_;
-  result.working_clauses = working_.size();
+  result.working_clauses = clause_count_;
   result.generator = generator_;
   release_state();
   result.assignment = static_cast<Vec<std::uint8_t>&&>(assignment_);
@@ -211,12 +215,14 @@ void Search::release_state() {
   unsatisfied_len_ = 0;
 }
 
-void Search::build_state() {
-  const std::uint64_t m = working_.size();
+// Builds the search state from `working` and assignment_, releasing `working` as soon as the
+// records hold its clauses: the occurrence lists are filled from the records.
+void Search::build_state(Vec<Clause>&& working) {
+  const std::uint64_t m = working.size();
   if (m >= (std::uint64_t{1} << 32)) fail("more clauses than 32-bit clause indices address");
   std::uint64_t literal_total = 0;
   std::uint64_t longest = 0;
-  for (const Clause& c : working_) {
+  for (const Clause& c : working) {
     // Preprocessing leaves no empty clause; the unsatisfied list counts every first literal.
     if (c.empty()) fail("first literal of an empty clause");
     literal_total += c.size();
@@ -227,43 +233,43 @@ void Search::build_state() {
   if (n_ > (std::uint64_t{1} << 62)) fail("capacity overflow");
   clause_count_ = m;
 
+  // Each slot's occurrences are counted one entry on, at start[slot + 1].
   records_ = Vec<std::uint32_t>::with_capacity(word_total);
   occ_start_ = Vec<std::uint32_t>::zeroed(2 * n_ + 1);
   std::uint32_t* start = occ_start_.data();
   const std::uint8_t* assignment = assignment_.data();
-  for (const Clause& c : working_) {
+  for (const Clause& c : working) {
     std::uint32_t true_count = 0;
     for (const std::int32_t l : c) {
       const std::uint32_t v = variable_of(l);
       check_index(v, n_);
       true_count += l > 0 ? assignment[v] : 1 - assignment[v];
-      ++start[positive_slot(v) + (l < 0)];
+      ++start[positive_slot(v) + (l < 0) + 1];
     }
     const std::uint32_t header[kHeader] = {true_count, kNotListed,
                                            static_cast<std::uint32_t>(c.size())};
     records_.extend_from(header, kHeader);
     records_.extend_from(reinterpret_cast<const std::uint32_t*>(c.data()), c.size());
   }
-  // Inclusive prefix sums give each slot's end; filling the clauses from the last one down
-  // moves every end to its slot's start and leaves each list in ascending clause order.
-  std::uint32_t running = 0;
-  for (std::uint64_t s = 0; s < 2 * n_; ++s) {
-    running += start[s];
-    start[s] = running;
-  }
-  start[2 * n_] = running;
+  working = Vec<Clause>();
+  words_ = records_.data();
+
+  // Prefix sums turn the counts into each slot's start. Filling the clauses in record order
+  // moves every start to the next slot's start and leaves each list in ascending clause order;
+  // shifting the starts back one entry restores them.
+  for (std::uint64_t s = 1; s <= 2 * n_; ++s)
+    start[s] += start[s - 1];
   occ_ = Vec<std::uint32_t>::zeroed(literal_total);
   std::uint32_t* occ = occ_.data();
-  words_ = records_.data();
-  {
-    std::uint64_t offset = word_total;
-    for (std::uint64_t i = m; i-- > 0;) {
-      const Clause& c = working_[i];
-      offset -= kHeader + c.size();
-      for (const std::int32_t l : c)
-        occ[--start[positive_slot(variable_of(l)) + (l < 0)]] = static_cast<std::uint32_t>(offset);
+  for (std::uint64_t o = 0; o < word_total; o += kHeader + words_[o + kLength]) {
+    const std::int32_t* lits = reinterpret_cast<const std::int32_t*>(words_ + o + kHeader);
+    for (std::uint32_t j = 0, len = words_[o + kLength]; j < len; ++j) {
+      const std::int32_t l = lits[j];
+      occ[start[positive_slot(variable_of(l)) + (l < 0)]++] = static_cast<std::uint32_t>(o);
     }
   }
+  std::memmove(start + 1, start, 2 * n_ * sizeof(std::uint32_t));
+  start[0] = 0;
 
   unsat_vec_ = Vec<std::uint32_t>::zeroed(m);
   first_counts_ = Vec<std::uint32_t>::zeroed(2 * n_ + 1);
@@ -277,6 +283,17 @@ void Search::build_state() {
     if (words_[o + kCount] == 0) add_unsatisfied(static_cast<std::uint32_t>(o));
 
   if (candidates_.capacity() < longest) candidates_ = Vec<std::uint32_t>::with_capacity(longest);
+}
+
+// The working list as the records hold it: its clauses in order, each of exactly its literals.
+Vec<Clause> Search::working_list() const {
+  Vec<Clause> list = Vec<Clause>::with_capacity(clause_count_);
+  const std::uint64_t word_total = records_.size();
+  for (std::uint64_t o = 0; o < word_total; o += kHeader + words_[o + kLength]) {
+    const std::int32_t* lits = reinterpret_cast<const std::int32_t*>(words_ + o + kHeader);
+    list.push(Clause::from(lits, words_[o + kLength]));
+  }
+  return list;
 }
 
 void Search::step() {
@@ -375,26 +392,28 @@ void Search::record_learned_clause() {
 }
 
 void Search::restart() {
-  // The working list before this restart's learned clauses, to fall back on.
-  const std::size_t kept = working_.size();
-  working_.reserve_exact(learned_->size());
-  learned_->for_each([&](Clause&& c) { working_.push(static_cast<Clause&&>(c)); });
+  // The working list, then this restart's learned clauses; the clauses before them are the
+  // list to fall back on. The search state is rebuilt below; releasing it first keeps the
+  // peak down.
+  Vec<Clause> working = working_list();
+  release_state();
+  const std::size_t kept = working.size();
+  working.reserve_exact(learned_->size());
+  learned_->for_each([&](Clause&& c) { working.push(static_cast<Clause&&>(c)); });
   learned_->clear();
 
   std::uint8_t* assignment = assignment_.data();
   for (std::uint64_t v = 0; v < n_; ++v)
     assignment[v] = coin(generator_);
 
-  // The search state is rebuilt below; releasing it first keeps the peak down.
-  release_state();
   {
     Vec<Clause> simplified;
-    PreprocessResult pre = preprocess_clauses_from(working_, simplified, n_);
+    PreprocessResult pre = preprocess_clauses_from(working, simplified, n_);
     if (pre.conflict) {
       // The learned clauses contradict the rest: drop them and go on as before.
-      working_.truncate(kept);
+      working.truncate(kept);
     } else {
-      working_ = static_cast<Vec<Clause>&&>(simplified);
+      working = static_cast<Vec<Clause>&&>(simplified);
       std::uint8_t* forced = forced_.data();
       const std::uint8_t* t = pre.fixed_true.data();
       const std::uint8_t* f = pre.fixed_false.data();
@@ -412,10 +431,10 @@ void Search::restart() {
   step_limit_ = grown_step_limit(step_limit_);
   step_count_ = 0;
   ++restarts_;
-  build_state();
   if (options_.observer.restarted)
-    options_.observer.restarted(options_.observer.context, working_.data(), working_.size(),
+    options_.observer.restarted(options_.observer.context, working.data(), working.size(),
                                 assignment_.data());
+  build_state(static_cast<Vec<Clause>&&>(working));
 }
 
 } // namespace

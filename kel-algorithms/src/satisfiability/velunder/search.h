@@ -19,8 +19,8 @@ inline constexpr double STEP_LIMIT_GROWTH = 1.05;
 inline constexpr std::uint64_t LEARN_INTERVAL = 100;
 
 // Called after every step with the flipped variable (0-based) and the assignment it left, with
-// every learned clause recorded, and at the end of every restart with the working list and
-// the assignment that the search goes on from.
+// every learned clause recorded, and at every restart with the working list and the
+// assignment that the search goes on from.
 struct StepObserver {
   void (*after_step)(void* context, std::uint32_t flipped,
                      const std::uint8_t* assignment) = nullptr;
