@@ -399,7 +399,11 @@ void Search::restart() {
   release_state();
   const std::size_t kept = working.size();
   working.reserve_exact(learned_->size());
-  learned_->for_each([&](Clause&& c) { working.push(static_cast<Clause&&>(c)); });
+  learned_->for_each([&](Clause&& c) {
+    if (options_.observer.appended)
+      options_.observer.appended(options_.observer.context, c.data(), c.size());
+    working.push(static_cast<Clause&&>(c));
+  });
   learned_->clear();
 
   std::uint8_t* assignment = assignment_.data();

@@ -19,19 +19,26 @@ inline constexpr double STEP_LIMIT_GROWTH = 1.05;
 inline constexpr std::uint64_t LEARN_INTERVAL = 100;
 
 // Called after every step with the flipped variable (0-based) and the assignment it left, with
-// every learned clause recorded, and at every restart with the working list and the
-// assignment that the search goes on from.
+// every learned clause recorded, at every restart once per learned clause in the order the
+// restart appends them to the working list (before the re-draw), and at every restart with the
+// working list and the assignment that the search goes on from.
 struct StepObserver {
   void (*after_step)(void* context, std::uint32_t flipped,
                      const std::uint8_t* assignment) = nullptr;
   void (*learned)(void* context, const std::int32_t* literals, std::size_t n) = nullptr;
+  void (*appended)(void* context, const std::int32_t* literals, std::size_t n) = nullptr;
   void (*restarted)(void* context, const satisfiability::Clause* clauses, std::size_t m,
                     const std::uint8_t* assignment) = nullptr;
   void* context = nullptr;
 };
 
+// Clauses of at least this many literals are long: they leave the occurrence lists and are
+// watched instead. 0 treats every clause as long (tests run both ways).
+inline constexpr std::uint64_t LONG_CLAUSE_LENGTH = 12;
+
 struct SearchOptions {
   std::uint64_t max_steps = UINT64_MAX; // steps in all, across restarts
+  std::uint64_t long_clause_length = LONG_CLAUSE_LENGTH;
   StepObserver observer;
 };
 
