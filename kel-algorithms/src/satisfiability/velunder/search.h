@@ -17,6 +17,7 @@ namespace kel::velunder {
 inline constexpr std::uint64_t STEP_LIMIT_FACTOR = 35;
 inline constexpr double STEP_LIMIT_GROWTH = 1.05;
 inline constexpr std::uint64_t LEARN_INTERVAL = 100;
+inline constexpr double RANDOM_WALK_PROBABILITY = 0.5;
 
 // Called after every step with the flipped variable (0-based) and the assignment it left, with
 // every learned clause recorded, at every restart once per learned clause in the order the

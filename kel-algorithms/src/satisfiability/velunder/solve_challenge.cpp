@@ -1,7 +1,49 @@
+// solve_challenge: the first delivery, the search, the final delivery; and the search loop
+// itself: steps, a learned clause every LEARN_INTERVAL steps, a restart whenever the step count
+// reaches the growing limit, until no clause is unsatisfied.
 #include "kel-algorithms/src/satisfiability/velunder/mod.h"
 #include "kel-algorithms/src/satisfiability/velunder/search.h"
+#include "kel-algorithms/src/satisfiability/velunder/solver.h"
+
+#include <cstdio>
+#include <utility>
 
 namespace kel::velunder {
+
+std::uint64_t grown_step_limit(std::uint64_t limit) {
+  const double grown = __builtin_ceil(static_cast<double>(limit) * STEP_LIMIT_GROWTH);
+  if (!(grown < 18446744073709551616.0)) return UINT64_MAX;
+  return static_cast<std::uint64_t>(grown);
+}
+
+SearchResult Solver::run() {
+  SearchResult result;
+  if (set_up(result)) {
+    // Each period runs with the step compiled for the clauses it has: long ones appear only
+    // with learned clauses or in challenges that have them.
+    while (long_clauses_.empty() ? run_period<false>() : run_period<true>()) {
+    }
+    result.all_satisfied = unsatisfied_count_ == 0;
+    result.steps = total_steps_;
+    result.restarts = restarts_;
+    result.learned_recorded = learned_recorded_;
+    result.working_clauses = clause_count_;
+    release_state();
+    result.assignment = std::move(assignment_);
+  }
+  result.generator = generator_;
+  return result;
+}
+
+SearchResult search(const Challenge& challenge, const SearchOptions& options) {
+  Solver solver(challenge, options);
+  return solver.run();
+}
+
+void SaveSolution::deliver(const Solution& solution) const {
+  kel_error* error = table->call(context, reinterpret_cast<const kel_solution*>(&solution));
+  if (error != nullptr) error->vtable->release(error);
+}
 
 kel_error* solve_challenge(const Challenge& challenge, SaveSolution save_solution,
                            Hyperparameters) {
@@ -10,9 +52,16 @@ kel_error* solve_challenge(const Challenge& challenge, SaveSolution save_solutio
     save_solution.deliver(all_false);
   }
   SearchResult result = search(challenge, SearchOptions{});
-  Solution found{static_cast<Vec<std::uint8_t>&&>(result.assignment)};
+  Solution found{std::move(result.assignment)};
   save_solution.deliver(found);
   return nullptr;
+}
+
+void help() {
+  // The line ends with a line feed, so it goes out at once on a line-buffered stream; flush
+  // anyway for a redirected one.
+  std::fputs("No help information available.\n", stdout);
+  std::fflush(stdout);
 }
 
 } // namespace kel::velunder

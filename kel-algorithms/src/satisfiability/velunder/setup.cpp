@@ -1,0 +1,254 @@
+// Set-up: the generator seeded from seed bytes 0..7, the first preprocessing of a copy of the
+// challenge's clauses, the initial assignment (forced variables take their value, every free
+// one a coin in ascending order), and the search state built from a working list and the
+// assignment: clause records, occurrence lists of the short clauses, the watches of the long
+// ones, and the unsatisfied list in ascending clause order. A restart builds the state again
+// with the same code.
+#include "kel-algorithms/src/satisfiability/velunder/preprocess_clauses.h"
+#include "kel-algorithms/src/satisfiability/velunder/solver.h"
+#include "kel-challenges/src/random/sampling.h"
+#include "kel/core/failure.h"
+
+#include <cstring>
+#include <utility>
+
+namespace kel::velunder {
+
+void append_gap_code(Vec<std::uint8_t>& out, const std::int32_t* literals, std::size_t n) {
+  std::uint8_t* const first = out.extend_uninitialized(n * 5);
+  std::uint8_t* to = first;
+  std::uint32_t previous = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint32_t l = static_cast<std::uint32_t>(literals[i]);
+    const std::uint32_t difference = l - previous;
+    previous = l;
+    std::uint32_t code =
+        (difference << 1) ^ static_cast<std::uint32_t>(static_cast<std::int32_t>(difference) >> 31);
+    while (code >= 0x80) {
+      *to++ = static_cast<std::uint8_t>(code | 0x80);
+      code >>= 7;
+    }
+    *to++ = static_cast<std::uint8_t>(code);
+  }
+  out.truncate(out.size() - n * 5 + static_cast<std::size_t>(to - first));
+}
+
+Solver::Solver(const Challenge& challenge, const SearchOptions& options)
+    : challenge_(challenge), options_(options), num_variables_(challenge.num_variables) {}
+
+bool Solver::set_up(SearchResult& result) {
+  std::uint64_t seed_word = 0;
+  for (int i = 7; i >= 0; --i)
+    seed_word = (seed_word << 8) | challenge_.seed.bytes[i];
+  generator_ = random::chacha12_from_u64(seed_word);
+
+  const std::uint64_t n = num_variables_;
+  Vec<Clause> working;
+  {
+    PreprocessResult pre = preprocess_clauses_from(challenge_.clauses, working, n);
+    result.setup_conflict = pre.conflict;
+    if (working.empty()) {
+      result.assignment = std::move(pre.fixed_true);
+      result.all_satisfied = true;
+      result.solved_by_preprocessing = true;
+      return false;
+    }
+    forced_ = Vec<std::uint8_t>::zeroed(n);
+    for (std::uint64_t v = 0; v < n; ++v) {
+      forced_.data()[v] = pre.fixed_true.data()[v]    ? kForcedTrue
+                          : pre.fixed_false.data()[v] ? kForcedFalse
+                                                      : 0;
+    }
+  }
+  learned_ = hashing::ClauseSet();
+
+  assignment_ = Vec<std::uint8_t>::zeroed(n);
+  for (std::uint64_t v = 0; v < n; ++v) {
+    const std::uint8_t f = forced_.data()[v];
+    assignment_.data()[v] = f == kForcedTrue    ? 1
+                            : f == kForcedFalse ? 0
+                                                : random::draw_bernoulli(generator_, 0.5);
+  }
+  step_limit_ = n > UINT64_MAX / STEP_LIMIT_FACTOR ? UINT64_MAX : STEP_LIMIT_FACTOR * n;
+  step_count_ = 0;
+  build_state(std::move(working));
+  return true;
+}
+
+void Solver::release_state() {
+  records_ = Vec<std::uint32_t>();
+  occurrence_start_ = Vec<std::uint32_t>();
+  occurrences_ = Vec<std::uint32_t>();
+  long_clauses_ = Vec<LongClause>();
+  long_literals_ = Vec<std::uint8_t>();
+  watches_ = Vec<Vec<std::uint64_t>>();
+  at_most_one_ = Vec<Vec<std::uint64_t>>();
+  critical_counts_ = Vec<std::uint32_t>();
+  unsatisfied_ = Vec<std::uint32_t>();
+  unsatisfied_count_ = 0;
+  first_counts_ = Vec<std::uint32_t>();
+  first_bits_ = Vec<std::uint64_t>();
+  recorded_bits_ = Vec<std::uint64_t>();
+  touched_ = Vec<std::uint32_t>();
+  distinct_first_ = 0;
+  learned_scratch_ = Vec<std::int32_t>();
+  changed_ = Vec<std::int32_t>();
+}
+
+// Builds the search state from `working` and assignment_, releasing `working` as soon as the
+// records hold its clauses: the occurrence lists are filled from the records.
+void Solver::build_state(Vec<Clause>&& working) {
+  const std::uint64_t n = num_variables_;
+  const std::uint64_t m = working.size();
+  const std::uint64_t long_length = options_.long_clause_length;
+  if (m >= (std::uint64_t{1} << 32)) fail("more clauses than 32-bit clause indices address");
+  std::uint64_t word_total = 0;
+  std::uint64_t short_literals = 0;
+  std::uint64_t long_count = 0;
+  std::uint64_t longest = 0;
+  literal_count_ = 0;
+  for (const Clause& c : working) {
+    // Preprocessing leaves no empty clause; the unsatisfied list counts every first literal.
+    if (c.empty()) fail("first literal of an empty clause");
+    literal_count_ += c.size();
+    if (c.size() > longest) longest = c.size();
+    if (c.size() >= long_length) {
+      word_total += kLongRecordWords;
+      ++long_count;
+    } else {
+      word_total += kHeader + c.size();
+      short_literals += c.size();
+    }
+  }
+  if (word_total >= kNotListed || longest >= kLongFlag)
+    fail("working clauses too large for 32-bit record offsets");
+  if (n > (std::uint64_t{1} << 62)) fail("capacity overflow");
+  clause_count_ = m;
+
+  // Each slot's occurrences are counted one entry on, at start[slot + 1].
+  records_ = Vec<std::uint32_t>::with_capacity(word_total);
+  occurrence_start_ = Vec<std::uint32_t>::zeroed(2 * n + 1);
+  if (long_count != 0) {
+    long_clauses_ = Vec<LongClause>::with_capacity(long_count);
+    watches_ = Vec<Vec<std::uint64_t>>::with_capacity(2 * n);
+    at_most_one_ = Vec<Vec<std::uint64_t>>::with_capacity(2 * n);
+    for (std::uint64_t s = 0; s < 2 * n; ++s) {
+      watches_.push(Vec<std::uint64_t>());
+      at_most_one_.push(Vec<std::uint64_t>());
+    }
+    critical_counts_ = Vec<std::uint32_t>::zeroed(n);
+    repaired_literals_ = Vec<std::int32_t>::with_capacity(longest);
+  }
+  std::uint32_t* start = occurrence_start_.data();
+  const std::uint8_t* assignment = assignment_.data();
+  for (const Clause& c : working) {
+    const std::uint32_t record = static_cast<std::uint32_t>(records_.size());
+    if (c.size() >= long_length) {
+      build_long_clause(record, c);
+      continue;
+    }
+    std::uint32_t true_count = 0;
+    for (const std::int32_t l : c) {
+      const std::uint32_t v = variable_of(l);
+      check_index(v, n);
+      true_count += l > 0 ? assignment[v] : 1 - assignment[v];
+      ++start[positive_slot(v) + (l < 0) + 1];
+    }
+    const std::uint32_t header[kHeader] = {true_count, kNotListed,
+                                           static_cast<std::uint32_t>(c.size())};
+    records_.extend_from(header, kHeader);
+    records_.extend_from(reinterpret_cast<const std::uint32_t*>(c.data()), c.size());
+  }
+  working = Vec<Clause>();
+  const std::uint32_t* const words = records_.data();
+
+  // Prefix sums turn the counts into each slot's start. Filling the clauses in record order
+  // moves every start to the next slot's start and leaves each list in ascending clause order;
+  // shifting the starts back one entry restores them.
+  for (std::uint64_t s = 1; s <= 2 * n; ++s)
+    start[s] += start[s - 1];
+  occurrences_ = Vec<std::uint32_t>::zeroed(short_literals);
+  std::uint32_t* occ = occurrences_.data();
+  for (std::uint64_t o = 0; o < word_total; o = next_record(static_cast<std::uint32_t>(o))) {
+    if (words[o + kLength] & kLongFlag) continue;
+    const std::int32_t* lits = reinterpret_cast<const std::int32_t*>(words + o + kHeader);
+    for (std::uint32_t j = 0, len = words[o + kLength]; j < len; ++j)
+      occ[start[slot_of(lits[j])]++] = static_cast<std::uint32_t>(o);
+  }
+  std::memmove(start + 1, start, 2 * n * sizeof(std::uint32_t));
+  start[0] = 0;
+
+  unsatisfied_ = Vec<std::uint32_t>::zeroed(m);
+  unsatisfied_count_ = 0;
+  first_counts_ = Vec<std::uint32_t>::zeroed(2 * n + 1);
+  first_bits_ = Vec<std::uint64_t>::zeroed((2 * n + 1 + 63) / 64);
+  recorded_bits_ = Vec<std::uint64_t>::zeroed((2 * n + 1 + 63) / 64);
+  distinct_first_ = 0;
+  for (std::uint64_t o = 0; o < word_total; o = next_record(static_cast<std::uint32_t>(o)))
+    if (words[o + kCount] == 0) add_unsatisfied(static_cast<std::uint32_t>(o));
+  touched_.truncate(0);
+  record_everything_ = true;
+
+  if (candidates_.capacity() < longest) {
+    candidates_ = Vec<std::uint32_t>();
+    candidates_ = Vec<std::uint32_t>::with_capacity(longest);
+  }
+}
+
+// A long clause's record, gap code and status under assignment_; a watched clause takes its
+// first two true literals as watches, one with at most one is listed under every literal.
+void Solver::build_long_clause(std::uint32_t record, const Clause& clause) {
+  const std::uint64_t n = num_variables_;
+  const std::uint8_t* assignment = assignment_.data();
+  const std::uint32_t index = static_cast<std::uint32_t>(long_clauses_.size());
+  LongClause lc{long_literals_.size(), record, 0, {0, 0}};
+  std::uint32_t true_count = 0;
+  for (const std::int32_t l : clause) {
+    check_index(variable_of(l), n);
+    if (literal_is_true(assignment, l)) {
+      if (true_count < 2) lc.watch[true_count] = l;
+      ++true_count;
+    }
+  }
+  append_gap_code(long_literals_, clause.data(), clause.size());
+  const std::uint32_t status = true_count < kWatched ? true_count : kWatched;
+  const std::uint32_t header[kLongRecordWords] = {
+      status, kNotListed, static_cast<std::uint32_t>(clause.size()) | kLongFlag,
+      static_cast<std::uint32_t>(clause[0]), index};
+  records_.extend_from(header, kLongRecordWords);
+  long_clauses_.push(lc);
+  const std::uint64_t entry = list_entry(index, 0);
+  if (status == kWatched) {
+    push_watch(lc.watch[0], entry);
+    push_watch(lc.watch[1], entry);
+    return;
+  }
+  if (status == 1) ++critical_counts_.data()[variable_of(lc.watch[0])];
+  for (const std::int32_t l : clause)
+    push_at_most_one(l, entry);
+}
+
+// The working list as the records hold it: its clauses in order, each of exactly its literals.
+Vec<Clause> Solver::working_list() const {
+  Vec<Clause> list = Vec<Clause>::with_capacity(clause_count_);
+  const std::uint32_t* const words = records_.data();
+  const std::uint64_t word_total = records_.size();
+  for (std::uint64_t o = 0; o < word_total; o = next_record(static_cast<std::uint32_t>(o))) {
+    const std::uint32_t length = words[o + kLength];
+    if (length & kLongFlag) {
+      const std::uint32_t len = length & ~kLongFlag;
+      const LongClause& lc = long_clauses_[words[o + kLongIndex]];
+      Clause c = Clause::with_capacity(len);
+      GapReader reader(long_literals_.data() + lc.code_offset);
+      for (std::uint32_t j = 0; j < len; ++j)
+        c.push(reader.next());
+      list.push(std::move(c));
+    } else {
+      const std::int32_t* lits = reinterpret_cast<const std::int32_t*>(words + o + kHeader);
+      list.push(Clause::from(lits, length));
+    }
+  }
+  return list;
+}
+
+} // namespace kel::velunder

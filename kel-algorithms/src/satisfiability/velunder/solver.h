@@ -1,0 +1,247 @@
+// Solver: all of the local search's state in one place, and the phases that work on it.
+//
+// One Solver lives for one call of search(). Its phases are one file each:
+//   setup.cpp     seeding, the first preprocessing, the initial assignment, and building the
+//                 search state from a working list (again at every restart)
+//   step.cpp      one search step: the clause to repair, the break counts, the flip
+//   learned.cpp   recording a learned clause every LEARN_INTERVAL steps
+//   restart.cpp   appending the learned clauses, re-drawing, preprocessing again
+// and solve_challenge.cpp holds the loop around them.
+//
+// Clauses are addressed by the offset of their record in `records_`; offsets grow with the
+// clause index, so every order by offset is the order by clause index. Short clauses (fewer
+// than `long_clause_length` literals) are in the occurrence lists and keep exact true counts.
+// Long clauses are not: each is watched by two of its true literals while it has two, and is
+// listed under each of its literals while it has at most one, so that a flip costs a long
+// clause something only when its count of true literals can fall to 1 or 0 or rise from them.
+#pragma once
+
+#include "kel-algorithms/src/hashing/clause_set.h"
+#include "kel-algorithms/src/satisfiability/velunder/search.h"
+#include "kel-challenges/src/random/chacha12.h"
+#include "kel-challenges/src/satisfiability/challenge.h"
+#include "kel/core/vec.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace kel::velunder {
+
+using satisfiability::Challenge;
+using satisfiability::Clause;
+
+// A forced variable's value in `forced_`: 0 free, else one of these.
+inline constexpr std::uint8_t kForcedTrue = 1;
+inline constexpr std::uint8_t kForcedFalse = 2;
+
+// A clause record is a run of 32-bit words: [count, position in unsatisfied, length word, ...].
+// A short clause's literals follow its header; a long clause's record holds its first literal
+// and its index in `long_clauses_`, its literals being kept gap-coded in `long_literals_`.
+// The count is a short clause's number of true literals, and a long clause's status: 0, 1, or
+// kWatched for two or more.
+inline constexpr std::uint32_t kCount = 0;
+inline constexpr std::uint32_t kPosition = 1;
+inline constexpr std::uint32_t kLength = 2;
+inline constexpr std::uint32_t kHeader = 3;
+inline constexpr std::uint32_t kLongFirstLiteral = kHeader;
+inline constexpr std::uint32_t kLongIndex = kHeader + 1;
+inline constexpr std::uint32_t kLongRecordWords = kHeader + 2;
+inline constexpr std::uint32_t kLongFlag = std::uint32_t{1} << 31; // in the length word
+inline constexpr std::uint32_t kNotListed = UINT32_MAX; // position of a listed-out clause
+inline constexpr std::uint32_t kWatched = 2;
+
+// Variable index of a literal: |l| - 1. Preprocessing has checked every literal against
+// num_variables, so no literal is 0 here.
+inline std::uint32_t variable_of(std::int32_t l) {
+  return static_cast<std::uint32_t>(l < 0 ? -static_cast<std::int64_t>(l) : l) - 1;
+}
+
+// Slot of a literal among the 2n occurrence lists: 2v for +v, 2v + 1 for -v. Taken in 64 bits:
+// with 2^31 variables or more, 2v no longer fits 32.
+inline std::uint64_t positive_slot(std::uint32_t v) {
+  return 2 * static_cast<std::uint64_t>(v);
+}
+inline std::uint64_t slot_of(std::int32_t l) {
+  return positive_slot(variable_of(l)) + (l < 0);
+}
+
+inline bool literal_is_true(const std::uint8_t* assignment, std::int32_t l) {
+  return assignment[variable_of(l)] == (l > 0);
+}
+
+// The gap code of a literal list (for long clauses): each literal's difference from the one
+// before it (the first one's from 0), modulo 2^32, zigzag-mapped and written 7 bits a byte, low
+// bits first, the top bit marking that more follow. A sorted list with small gaps (a learned
+// clause) takes about a byte a literal.
+void append_gap_code(Vec<std::uint8_t>& out, const std::int32_t* literals, std::size_t n);
+
+class GapReader {
+public:
+  explicit GapReader(const std::uint8_t* bytes) : at_(bytes) {}
+  std::int32_t next() {
+    std::uint32_t code = 0;
+    for (unsigned shift = 0;; shift += 7) {
+      const std::uint8_t b = *at_++;
+      code |= static_cast<std::uint32_t>(b & 0x7F) << shift;
+      if (b < 0x80) break;
+    }
+    previous_ += (code >> 1) ^ (0u - (code & 1));
+    return static_cast<std::int32_t>(previous_);
+  }
+
+private:
+  const std::uint8_t* at_;
+  std::uint32_t previous_ = 0;
+};
+
+// A long clause besides its record. While its status is kWatched, watch[0] and watch[1] are two
+// of its true literals; while it is 1, watch[0] is its one true literal. `epoch` grows whenever
+// the status crosses between kWatched and at most 1, which voids the list entries made before.
+struct LongClause {
+  std::uint64_t code_offset; // of its gap code in long_literals_
+  std::uint32_t record;
+  std::uint32_t epoch;
+  std::int32_t watch[2];
+};
+
+// An entry of a watch list or an at-most-one list: a long clause's index and its epoch then.
+inline std::uint64_t list_entry(std::uint32_t index, std::uint32_t epoch) {
+  return static_cast<std::uint64_t>(epoch) << 32 | index;
+}
+
+class Solver {
+public:
+  Solver(const Challenge& challenge, const SearchOptions& options);
+
+  SearchResult run();
+
+private:
+  // ---- Set-up (setup.cpp)
+  bool set_up(SearchResult& result);
+  void build_state(Vec<Clause>&& working);
+  void build_long_clause(std::uint32_t record, const Clause& clause);
+  void release_state();
+  Vec<Clause> working_list() const;
+  std::uint32_t next_record(std::uint32_t o) const {
+    const std::uint32_t length = records_[o + kLength];
+    return o + (length & kLongFlag ? kLongRecordWords : kHeader + length);
+  }
+
+  // ---- Search step (step.cpp)
+  template <bool kHasLong> bool run_period();
+  template <bool kHasLong> void step();
+  template <bool kHasLong> void flip(std::uint32_t v);
+  void update_long_clauses(std::int32_t became_true, std::int32_t became_false);
+  void long_clause_falls_to_one(std::uint32_t index, std::int32_t remaining);
+  void push_watch(std::int32_t literal, std::uint64_t entry);
+  void push_at_most_one(std::int32_t literal, std::uint64_t entry);
+  const std::int32_t* clause_literals(std::uint32_t c, std::uint32_t& length);
+
+  // A clause joining or leaving the unsatisfied list also moves the count of its first
+  // literal, which the next learned clause is made of.
+  void add_unsatisfied(std::uint32_t d) {
+    records_.data()[d + kPosition] = static_cast<std::uint32_t>(unsatisfied_count_);
+    unsatisfied_.data()[unsatisfied_count_++] = d;
+    count_first_literal(d);
+  }
+  void remove_unsatisfied(std::uint32_t d) {
+    std::uint32_t* const words = records_.data();
+    const std::uint32_t p = words[d + kPosition];
+    if (__builtin_expect(p == kNotListed, 0)) fail("clause missing from the unsatisfied list");
+    if (__builtin_expect(unsatisfied_count_ == 0, 0)) fail("remove from an empty unsatisfied list");
+    words[d + kPosition] = kNotListed;
+    uncount_first_literal(d);
+    const std::uint32_t e = unsatisfied_.data()[--unsatisfied_count_];
+    if (p < unsatisfied_count_) {
+      unsatisfied_.data()[p] = e;
+      words[e + kPosition] = p;
+    }
+  }
+
+  // ---- Learned clauses (learned.cpp)
+  void record_learned_clause();
+  void count_first_literal(std::uint32_t d) {
+    const std::uint64_t s = first_slot(d);
+    if (first_counts_.data()[s]++ == 0) {
+      first_bits_.data()[s >> 6] |= std::uint64_t{1} << (s & 63);
+      ++distinct_first_;
+      touched_.push(static_cast<std::uint32_t>(s));
+    }
+  }
+  void uncount_first_literal(std::uint32_t d) {
+    const std::uint64_t s = first_slot(d);
+    if (--first_counts_.data()[s] == 0) {
+      first_bits_.data()[s >> 6] &= ~(std::uint64_t{1} << (s & 63));
+      --distinct_first_;
+      touched_.push(static_cast<std::uint32_t>(s));
+    }
+  }
+  // The slot of clause d's first literal l among the literals -n..n: l + n. Short and long
+  // records keep it at the same word.
+  std::uint64_t first_slot(std::uint32_t d) const {
+    return static_cast<std::uint64_t>(static_cast<std::int32_t>(records_.data()[d + kHeader])) +
+           num_variables_;
+  }
+
+  // ---- Restart (restart.cpp)
+  void restart();
+
+  // ---- The call
+  const Challenge& challenge_;   // borrowed; read at set-up only
+  const SearchOptions& options_; // step limit, long-clause length, observer
+  const std::uint64_t num_variables_;
+
+  // ---- Randomness
+  random::ChaCha12Generator generator_; // the only source of draws
+
+  // ---- Assignment
+  Vec<std::uint8_t> assignment_; // value of each variable, 0 or 1
+  Vec<std::uint8_t> forced_;     // kForcedTrue/kForcedFalse: forced by any preprocessing so far
+
+  // ---- The working list, as clause records (its only copy during the search)
+  Vec<std::uint32_t> records_;      // clause records, one after the other
+  std::uint64_t clause_count_ = 0;  // clauses in records_
+  std::uint64_t literal_count_ = 0; // literals of all clauses in records_
+
+  // ---- Short clauses: occurrence lists
+  Vec<std::uint32_t> occurrence_start_; // 2n + 1 offsets into occurrences_, by literal slot
+  Vec<std::uint32_t> occurrences_;      // record offsets, each slot's in ascending clause order
+
+  // ---- Long clauses (empty when every clause is short)
+  Vec<LongClause> long_clauses_;        // in clause order
+  Vec<std::uint8_t> long_literals_;     // their gap codes, one after the other
+  Vec<Vec<std::uint64_t>> watches_;     // by slot: long clauses watched by that literal
+  Vec<Vec<std::uint64_t>> at_most_one_; // by slot: long clauses with at most one true literal
+  Vec<std::uint32_t> critical_counts_;  // by variable: long clauses whose only true literal is its
+  Vec<std::uint32_t> long_removals_;    // one flip's long clauses leaving unsatisfied
+  Vec<std::uint32_t> long_additions_;   // one flip's long clauses joining unsatisfied
+  Vec<std::int32_t> repaired_literals_; // the literals of a long clause being repaired
+
+  // ---- Unsatisfied clauses
+  Vec<std::uint32_t> unsatisfied_;      // room for every clause; the first unsatisfied_count_ count
+  std::uint64_t unsatisfied_count_ = 0; // its order decides which clause each step repairs
+
+  // ---- One step's scratch
+  Vec<std::uint32_t> candidates_; // room for the longest clause
+
+  // ---- The next learned clause: the distinct first literals of the unsatisfied clauses
+  Vec<std::uint32_t> first_counts_;   // by literal slot l + n: unsatisfied clauses beginning with l
+  Vec<std::uint64_t> first_bits_;     // one bit per slot: is its count above 0
+  std::uint64_t distinct_first_ = 0;  // set bits: the next learned clause's length
+  Vec<std::uint64_t> recorded_bits_;  // first_bits_ as the last recording saw them
+  Vec<std::uint32_t> touched_;        // slots whose bit changed since then (repeats allowed)
+  bool record_everything_ = true;     // no recording since the state was built
+  Vec<std::int32_t> changed_;         // one recording's literals that joined or left
+  Vec<std::int32_t> learned_scratch_; // room for the longest learned clause so far
+  hashing::ClauseSet learned_{hashing::HashKeys{0, 0}}; // keyed at set-up
+  std::uint64_t learned_literals_ = 0;                  // literals of its members
+
+  // ---- Counters
+  std::uint64_t step_count_ = 0;  // steps since set-up or the last restart
+  std::uint64_t step_limit_ = 0;  // step_count_ at which the next restart comes
+  std::uint64_t total_steps_ = 0; // steps in all
+  std::uint64_t restarts_ = 0;
+  std::uint64_t learned_recorded_ = 0; // recordings, duplicates included
+};
+
+} // namespace kel::velunder

@@ -1,0 +1,334 @@
+// One search step: repair the first unsatisfied clause by flipping the variable that breaks the
+// fewest clauses, with a random walk when every choice breaks something, and keep the true
+// counts and the unsatisfied list current.
+//
+// A variable's break count is the number of long clauses whose only true literal is its
+// (critical_counts_) plus a walk over the short clauses of its true polarity that have one true
+// literal, stopped as soon as the count passes the running minimum. A flip walks the flipped
+// variable's short occurrences, negative first; the long clauses whose status the flip changes
+// are found through the lists of the two literals, and their joining or leaving the unsatisfied
+// list is merged by clause order into the walk that would have met them, so the list changes in
+// exactly the order one walk over all clauses would give. The step and the flip are compiled
+// twice: without long clauses they are the plain loops.
+#include "kel-algorithms/src/satisfiability/velunder/solver.h"
+#include "kel-challenges/src/random/sampling.h"
+
+#include <algorithm>
+
+namespace kel::velunder {
+
+template <bool kHasLong> bool Solver::run_period() {
+  const std::uint64_t max_steps = options_.max_steps;
+  while (unsatisfied_count_ != 0 && total_steps_ < max_steps) {
+    step<kHasLong>();
+    ++step_count_;
+    ++total_steps_;
+    if (step_count_ % LEARN_INTERVAL == 0) record_learned_clause();
+    if (unsatisfied_count_ == 0) break;
+    if (step_count_ >= step_limit_) {
+      restart();
+      return true;
+    }
+  }
+  return false;
+}
+
+template bool Solver::run_period<false>();
+template bool Solver::run_period<true>();
+
+// The literals of clause c and their number; a long clause's are decoded into
+// repaired_literals_.
+const std::int32_t* Solver::clause_literals(std::uint32_t c, std::uint32_t& length) {
+  const std::uint32_t* const words = records_.data();
+  const std::uint32_t length_word = words[c + kLength];
+  if (!(length_word & kLongFlag)) {
+    length = length_word;
+    return reinterpret_cast<const std::int32_t*>(words + c + kHeader);
+  }
+  length = length_word & ~kLongFlag;
+  const LongClause& lc = long_clauses_[words[c + kLongIndex]];
+  GapReader reader(long_literals_.data() + lc.code_offset);
+  repaired_literals_.truncate(0);
+  for (std::uint32_t j = 0; j < length; ++j)
+    repaired_literals_.push(reader.next());
+  return repaired_literals_.data();
+}
+
+template <bool kHasLong> void Solver::step() {
+  const std::uint32_t* const words = records_.data();
+  const std::uint32_t* const start = occurrence_start_.data();
+  const std::uint32_t* const occ = occurrences_.data();
+  const std::uint8_t* const assignment = assignment_.data();
+  std::uint32_t* const candidates = candidates_.data();
+
+  const std::uint32_t c = unsatisfied_.data()[0];
+  std::uint32_t len;
+  const std::int32_t* lits;
+  if constexpr (kHasLong) {
+    lits = clause_literals(c, len);
+  } else {
+    len = words[c + kLength];
+    lits = reinterpret_cast<const std::int32_t*>(words + c + kHeader);
+  }
+
+  std::uint64_t minimum = clause_count_;
+  std::uint32_t k = 0;
+  for (std::uint32_t j = 0; j < len; ++j) {
+    const std::uint32_t v = variable_of(lits[j]);
+    // The polarity that is true for v now: its positive literal when v is true.
+    const std::uint64_t slot = positive_slot(v) + (assignment[v] ^ 1);
+    std::uint64_t breaks = 0;
+    if constexpr (kHasLong) breaks = critical_counts_.data()[v];
+    if (!kHasLong || breaks <= minimum) {
+      for (std::uint32_t p = start[slot], e = start[slot + 1]; p < e; ++p) {
+        if (words[occ[p] + kCount] == 1 && ++breaks > minimum) break;
+      }
+    }
+    if (breaks < minimum) {
+      minimum = breaks;
+      candidates[0] = v;
+      k = 1;
+    } else if (breaks == minimum) {
+      candidates[k++] = v;
+    }
+  }
+
+  std::uint32_t chosen;
+  if (minimum == 0) {
+    chosen = k == 1 ? candidates[0] : candidates[random::uniform_int_single(generator_, 0, k)];
+  } else if (random::draw_bernoulli(generator_, RANDOM_WALK_PROBABILITY)) {
+    chosen = variable_of(lits[random::uniform_int_single(generator_, 0, len)]);
+  } else {
+    chosen = candidates[random::uniform_int_single(generator_, 0, k)];
+  }
+  flip<kHasLong>(chosen);
+}
+
+template <bool kHasLong> void Solver::flip(std::uint32_t v) {
+  std::uint32_t* const words = records_.data();
+  const std::uint32_t* const start = occurrence_start_.data();
+  const std::uint32_t* const occ = occurrences_.data();
+  std::uint8_t* const assignment = assignment_.data();
+  const std::uint64_t positive = positive_slot(v);
+  const std::uint32_t* neg = occ + start[positive + 1];
+  const std::uint32_t* const neg_end = occ + start[positive + 2];
+  const std::uint32_t* pos = occ + start[positive];
+  const std::uint32_t* const pos_end = neg;
+  const bool was_true = assignment[v] != 0;
+
+  if constexpr (!kHasLong) {
+    if (was_true) {
+      for (; neg != neg_end; ++neg)
+        if (++words[*neg + kCount] == 1) remove_unsatisfied(*neg);
+      for (; pos != pos_end; ++pos) {
+        if (words[*pos + kCount] == 1) add_unsatisfied(*pos);
+        --words[*pos + kCount];
+      }
+    } else {
+      for (; neg != neg_end; ++neg) {
+        if (words[*neg + kCount] == 1) add_unsatisfied(*neg);
+        --words[*neg + kCount];
+      }
+      for (; pos != pos_end; ++pos)
+        if (++words[*pos + kCount] == 1) remove_unsatisfied(*pos);
+    }
+    assignment[v] ^= 1;
+  } else {
+    // The long clauses are brought up to date under the new value first; what they do to the
+    // unsatisfied list waits in long_removals_ and long_additions_, each in clause order, for
+    // the walk that would have met them: removals come with the literal turning true.
+    const std::int32_t literal = static_cast<std::int32_t>(v + 1);
+    assignment[v] ^= 1;
+    update_long_clauses(was_true ? -literal : literal, was_true ? literal : -literal);
+    const std::uint32_t* removal = long_removals_.data();
+    const std::uint32_t* const removal_end = removal + long_removals_.size();
+    const std::uint32_t* addition = long_additions_.data();
+    const std::uint32_t* const addition_end = addition + long_additions_.size();
+    if (was_true) {
+      for (; neg != neg_end; ++neg) {
+        for (; removal != removal_end && *removal < *neg; ++removal)
+          remove_unsatisfied(*removal);
+        if (++words[*neg + kCount] == 1) remove_unsatisfied(*neg);
+      }
+      for (; removal != removal_end; ++removal)
+        remove_unsatisfied(*removal);
+      for (; pos != pos_end; ++pos) {
+        for (; addition != addition_end && *addition < *pos; ++addition)
+          add_unsatisfied(*addition);
+        if (words[*pos + kCount] == 1) add_unsatisfied(*pos);
+        --words[*pos + kCount];
+      }
+      for (; addition != addition_end; ++addition)
+        add_unsatisfied(*addition);
+    } else {
+      for (; neg != neg_end; ++neg) {
+        for (; addition != addition_end && *addition < *neg; ++addition)
+          add_unsatisfied(*addition);
+        if (words[*neg + kCount] == 1) add_unsatisfied(*neg);
+        --words[*neg + kCount];
+      }
+      for (; addition != addition_end; ++addition)
+        add_unsatisfied(*addition);
+      for (; pos != pos_end; ++pos) {
+        for (; removal != removal_end && *removal < *pos; ++removal)
+          remove_unsatisfied(*removal);
+        if (++words[*pos + kCount] == 1) remove_unsatisfied(*pos);
+      }
+      for (; removal != removal_end; ++removal)
+        remove_unsatisfied(*removal);
+    }
+  }
+  if (options_.observer.after_step)
+    options_.observer.after_step(options_.observer.context, v, assignment);
+}
+
+template void Solver::step<false>();
+template void Solver::step<true>();
+
+// The long clauses whose status changes when `became_true` turns true and `became_false` turns
+// false (assignment_ already holds the new value). No clause holds both, since preprocessing
+// leaves no clause with a literal and its negation.
+void Solver::update_long_clauses(std::int32_t became_true, std::int32_t became_false) {
+  std::uint32_t* const words = records_.data();
+  std::uint32_t* const critical = critical_counts_.data();
+  LongClause* const clauses = long_clauses_.data();
+  long_removals_.truncate(0);
+  long_additions_.truncate(0);
+
+  // Clauses with at most one true literal gain one: 0 -> 1 leaves the unsatisfied list, 1 -> 2
+  // is watched from now on by its two true literals.
+  {
+    Vec<std::uint64_t>& list = at_most_one_[slot_of(became_true)];
+    std::uint64_t* const entries = list.data();
+    std::size_t kept = 0;
+    for (std::size_t i = 0, size = list.size(); i < size; ++i) {
+      const std::uint64_t entry = entries[i];
+      LongClause& lc = clauses[static_cast<std::uint32_t>(entry)];
+      if (lc.epoch != static_cast<std::uint32_t>(entry >> 32)) continue; // rose above one since
+      std::uint32_t& status = words[lc.record + kCount];
+      if (status == 0) {
+        status = 1;
+        lc.watch[0] = became_true;
+        ++critical[variable_of(became_true)];
+        long_removals_.push(lc.record);
+        entries[kept++] = entry;
+      } else {
+        --critical[variable_of(lc.watch[0])];
+        status = kWatched;
+        lc.watch[1] = became_true;
+        const std::uint64_t watched = list_entry(static_cast<std::uint32_t>(entry), ++lc.epoch);
+        push_watch(lc.watch[0], watched);
+        push_watch(became_true, watched);
+      }
+    }
+    list.truncate(kept);
+  }
+
+  // Clauses whose only true literal this was have none left.
+  {
+    Vec<std::uint64_t>& list = at_most_one_[slot_of(became_false)];
+    std::uint64_t* const entries = list.data();
+    std::size_t kept = 0;
+    for (std::size_t i = 0, size = list.size(); i < size; ++i) {
+      const std::uint64_t entry = entries[i];
+      LongClause& lc = clauses[static_cast<std::uint32_t>(entry)];
+      if (lc.epoch != static_cast<std::uint32_t>(entry >> 32)) continue;
+      std::uint32_t& status = words[lc.record + kCount];
+      if (status == 1 && lc.watch[0] == became_false) {
+        status = 0;
+        --critical[variable_of(became_false)];
+        long_additions_.push(lc.record);
+      }
+      entries[kept++] = entry;
+    }
+    list.truncate(kept);
+  }
+
+  // Clauses watched by the literal that turned false: another true literal takes its place, or
+  // the clause is down to its other watch.
+  {
+    Vec<std::uint64_t>& list = watches_[slot_of(became_false)];
+    const std::uint8_t* const assignment = assignment_.data();
+    std::uint64_t* const entries = list.data();
+    std::size_t kept = 0;
+    for (std::size_t i = 0, size = list.size(); i < size; ++i) {
+      const std::uint64_t entry = entries[i];
+      const std::uint32_t index = static_cast<std::uint32_t>(entry);
+      LongClause& lc = clauses[index];
+      if (lc.epoch != static_cast<std::uint32_t>(entry >> 32)) continue; // fell to one since
+      const int which = lc.watch[0] == became_false ? 0 : lc.watch[1] == became_false ? 1 : -1;
+      if (which < 0) continue; // the watch moved on
+      const std::int32_t other = lc.watch[1 - which];
+      const std::uint32_t length = words[lc.record + kLength] & ~kLongFlag;
+      GapReader reader(long_literals_.data() + lc.code_offset);
+      std::int32_t replacement = 0;
+      for (std::uint32_t j = 0; j < length; ++j) {
+        const std::int32_t l = reader.next();
+        if (l != other && literal_is_true(assignment, l)) {
+          replacement = l;
+          break;
+        }
+      }
+      if (replacement != 0) {
+        lc.watch[which] = replacement;
+        push_watch(replacement, entry);
+      } else {
+        long_clause_falls_to_one(index, other);
+      }
+    }
+    list.truncate(kept);
+  }
+  std::sort(long_removals_.data(), long_removals_.data() + long_removals_.size());
+  std::sort(long_additions_.data(), long_additions_.data() + long_additions_.size());
+}
+
+// A watched long clause is left with the one true literal `remaining`: it counts in that
+// variable's break count and is listed under every one of its literals.
+void Solver::long_clause_falls_to_one(std::uint32_t index, std::int32_t remaining) {
+  LongClause& lc = long_clauses_.data()[index];
+  records_.data()[lc.record + kCount] = 1;
+  lc.watch[0] = remaining;
+  ++critical_counts_.data()[variable_of(remaining)];
+  const std::uint64_t entry = list_entry(index, ++lc.epoch);
+  const std::uint32_t length = records_.data()[lc.record + kLength] & ~kLongFlag;
+  GapReader reader(long_literals_.data() + lc.code_offset);
+  for (std::uint32_t j = 0; j < length; ++j)
+    push_at_most_one(reader.next(), entry);
+}
+
+// Lists keep entries that later events voided until they are walked. A list that is never
+// walked (its literal does not change) is swept of them when it would have to grow, so no
+// list holds more than twice its live entries for long.
+void Solver::push_watch(std::int32_t literal, std::uint64_t entry) {
+  Vec<std::uint64_t>& list = watches_[slot_of(literal)];
+  if (list.size() == list.capacity() && list.size() >= 8) {
+    const LongClause* const clauses = long_clauses_.data();
+    std::uint64_t* const entries = list.data();
+    std::size_t kept = 0;
+    for (std::size_t i = 0, size = list.size(); i < size; ++i) {
+      const LongClause& lc = clauses[static_cast<std::uint32_t>(entries[i])];
+      if (lc.epoch == static_cast<std::uint32_t>(entries[i] >> 32) &&
+          (lc.watch[0] == literal || lc.watch[1] == literal))
+        entries[kept++] = entries[i];
+    }
+    list.truncate(kept);
+  }
+  list.push(entry);
+}
+
+void Solver::push_at_most_one(std::int32_t literal, std::uint64_t entry) {
+  Vec<std::uint64_t>& list = at_most_one_[slot_of(literal)];
+  if (list.size() == list.capacity() && list.size() >= 8) {
+    const LongClause* const clauses = long_clauses_.data();
+    std::uint64_t* const entries = list.data();
+    std::size_t kept = 0;
+    for (std::size_t i = 0, size = list.size(); i < size; ++i)
+      if (clauses[static_cast<std::uint32_t>(entries[i])].epoch ==
+          static_cast<std::uint32_t>(entries[i] >> 32))
+        entries[kept++] = entries[i];
+    list.truncate(kept);
+  }
+  list.push(entry);
+}
+
+} // namespace kel::velunder
