@@ -131,6 +131,7 @@ private:
   template <bool kHasLong> bool run_period();
   template <bool kHasLong> void step();
   template <bool kHasLong> void flip(std::uint32_t v);
+  void walk_short_occurrences(std::uint32_t v, bool was_true);
   void update_long_clauses(std::int32_t became_true, std::int32_t became_false);
   void long_clause_falls_to_one(std::uint32_t index, std::int32_t remaining);
   void push_watch(std::int32_t literal, std::uint64_t entry);

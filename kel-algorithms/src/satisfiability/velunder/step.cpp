@@ -104,6 +104,35 @@ template <bool kHasLong> void Solver::step() {
   flip<kHasLong>(chosen);
 }
 
+// The flip's two walks over the short clauses of v, negative occurrences first, as they go
+// when no long clause joins or leaves the unsatisfied list.
+__attribute__((always_inline)) inline void Solver::walk_short_occurrences(std::uint32_t v,
+                                                                          bool was_true) {
+  std::uint32_t* const words = records_.data();
+  const std::uint32_t* const start = occurrence_start_.data();
+  const std::uint32_t* const occ = occurrences_.data();
+  const std::uint64_t positive = positive_slot(v);
+  const std::uint32_t* neg = occ + start[positive + 1];
+  const std::uint32_t* const neg_end = occ + start[positive + 2];
+  const std::uint32_t* pos = occ + start[positive];
+  const std::uint32_t* const pos_end = neg;
+  if (was_true) {
+    for (; neg != neg_end; ++neg)
+      if (++words[*neg + kCount] == 1) remove_unsatisfied(*neg);
+    for (; pos != pos_end; ++pos) {
+      if (words[*pos + kCount] == 1) add_unsatisfied(*pos);
+      --words[*pos + kCount];
+    }
+  } else {
+    for (; neg != neg_end; ++neg) {
+      if (words[*neg + kCount] == 1) add_unsatisfied(*neg);
+      --words[*neg + kCount];
+    }
+    for (; pos != pos_end; ++pos)
+      if (++words[*pos + kCount] == 1) remove_unsatisfied(*pos);
+  }
+}
+
 template <bool kHasLong> void Solver::flip(std::uint32_t v) {
   std::uint32_t* const words = records_.data();
   const std::uint32_t* const start = occurrence_start_.data();
@@ -117,21 +146,7 @@ template <bool kHasLong> void Solver::flip(std::uint32_t v) {
   const bool was_true = assignment[v] != 0;
 
   if constexpr (!kHasLong) {
-    if (was_true) {
-      for (; neg != neg_end; ++neg)
-        if (++words[*neg + kCount] == 1) remove_unsatisfied(*neg);
-      for (; pos != pos_end; ++pos) {
-        if (words[*pos + kCount] == 1) add_unsatisfied(*pos);
-        --words[*pos + kCount];
-      }
-    } else {
-      for (; neg != neg_end; ++neg) {
-        if (words[*neg + kCount] == 1) add_unsatisfied(*neg);
-        --words[*neg + kCount];
-      }
-      for (; pos != pos_end; ++pos)
-        if (++words[*pos + kCount] == 1) remove_unsatisfied(*pos);
-    }
+    walk_short_occurrences(v, was_true);
     assignment[v] ^= 1;
   } else {
     // The long clauses are brought up to date under the new value first; what they do to the
@@ -140,6 +155,12 @@ template <bool kHasLong> void Solver::flip(std::uint32_t v) {
     const std::int32_t literal = static_cast<std::int32_t>(v + 1);
     assignment[v] ^= 1;
     update_long_clauses(was_true ? -literal : literal, was_true ? literal : -literal);
+    if (long_removals_.empty() && long_additions_.empty()) {
+      walk_short_occurrences(v, was_true);
+      if (options_.observer.after_step)
+        options_.observer.after_step(options_.observer.context, v, assignment);
+      return;
+    }
     const std::uint32_t* removal = long_removals_.data();
     const std::uint32_t* const removal_end = removal + long_removals_.size();
     const std::uint32_t* addition = long_additions_.data();
