@@ -74,12 +74,10 @@ void LearnedClauses::append_keyframe(const std::int32_t* changed, std::size_t n,
   if (recordings_ != 0) {
     base = gather(last_record_);
   } else {
-    runs_.clear();
-    run_ends_.clear();
+    changes_.clear();
   }
-  runs_.extend_from(changed, n);
-  run_ends_.push(runs_.size());
-  merge_runs();
+  changes_.extend_from(changed, n);
+  reduce_changes();
 
   make_room(kMaxVarint64 + length * kMaxVarint32);
   const std::size_t at = arena_.size();
@@ -88,7 +86,7 @@ void LearnedClauses::append_keyframe(const std::int32_t* changed, std::size_t n,
   put_varint(to, (length << 2) | kKeyframe | (member ? kMember : 0));
   LiteralWriter writer(to);
   LiteralReader old(arena_.data() + base.literals, base.count);
-  ArrayReader changes(runs_.data(), runs_.size());
+  ArrayReader changes(changes_.data(), changes_.size());
   merge_differences(old, changes, [&](std::int32_t literal) {
     if (writer.written() == length) fail_mismatch();
     writer.put(literal);
@@ -114,11 +112,9 @@ void LearnedClauses::append_diff(const std::int32_t* changed, std::size_t n, std
   arena_.truncate(at + static_cast<std::size_t>(writer.position() - first));
 }
 
-// Walks back from `record` to its keyframe, leaving each diff record's literals in runs_ as a
-// run of its own.
+// Walks back from `record` to its keyframe, collecting the diff records' literals in changes_.
 LearnedClauses::Keyframe LearnedClauses::gather(std::size_t record) {
-  runs_.clear();
-  run_ends_.clear();
+  changes_.clear();
   const std::uint8_t* const arena = arena_.data();
   std::uint64_t moved = 0; // the length's change since the keyframe, modulo 2^64
   for (std::size_t at = record;;) {
@@ -129,39 +125,74 @@ LearnedClauses::Keyframe LearnedClauses::gather(std::size_t record) {
       return Keyframe{static_cast<std::size_t>(p - arena), count, count + moved};
     moved += unzigzag64(get_varint(p));
     const std::uint64_t back = get_varint(p);
-    std::int32_t* out = runs_.extend_uninitialized(count);
+    std::int32_t* out = changes_.extend_uninitialized(count);
     for (LiteralReader in(p, count); !in.empty(); in.pop())
       *out++ = in.front();
-    run_ends_.push(runs_.size());
     at -= back;
   }
 }
 
-// Bottom-up: neighbouring runs merge pairwise until one is left. Each level reads every literal
-// once, and a literal that two runs share cancels out.
-void LearnedClauses::merge_runs() {
-  while (run_ends_.size() > 1) {
-    const std::size_t runs = run_ends_.size();
-    std::uint64_t* const ends = run_ends_.data();
-    merged_.clear();
-    std::int32_t* const out = merged_.extend_uninitialized(runs_.size());
-    const std::int32_t* const in = runs_.data();
-    std::size_t written = 0, start = 0, kept = 0;
-    for (std::size_t i = 0; i < runs; i += 2) {
-      const std::size_t middle = ends[i];
-      const std::size_t end = i + 1 < runs ? ends[i + 1] : middle;
-      ArrayReader a(in + start, middle - start), b(in + middle, end - middle);
-      merge_differences(a, b, [&](std::int32_t literal) {
-        out[written++] = literal;
-        return true;
-      });
-      ends[kept++] = written;
-      start = end;
+// A radix sort, least significant byte first: one counting pass, then a scatter pass a byte,
+// skipping a byte that every literal shares. Short lists are sorted by insertion.
+void LearnedClauses::reduce_changes() {
+  const std::size_t n = changes_.size();
+  std::int32_t* literals = changes_.data();
+  if (n <= 32) {
+    for (std::size_t i = 1; i < n; ++i) {
+      const std::int32_t l = literals[i];
+      std::size_t j = i;
+      for (; j > 0 && literals[j - 1] > l; --j)
+        literals[j] = literals[j - 1];
+      literals[j] = l;
     }
-    run_ends_.truncate(kept);
-    merged_.truncate(written);
-    std::swap(runs_, merged_);
+  } else {
+    // Keys in unsigned order: the distance from the lowest literal, so that the high bytes of
+    // a narrow range are all zero and their passes skipped.
+    std::int32_t lowest = literals[0];
+    for (std::size_t i = 1; i < n; ++i)
+      lowest = literals[i] < lowest ? literals[i] : lowest;
+    auto key = [base = static_cast<std::uint32_t>(lowest)](std::int32_t l) {
+      return static_cast<std::uint32_t>(l) - base;
+    };
+    std::size_t counts[4][256] = {};
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint32_t k = key(literals[i]);
+      ++counts[0][k & 0xFF];
+      ++counts[1][(k >> 8) & 0xFF];
+      ++counts[2][(k >> 16) & 0xFF];
+      ++counts[3][k >> 24];
+    }
+    sorted_.clear();
+    std::int32_t* other = sorted_.extend_uninitialized(n);
+    for (unsigned pass = 0; pass < 4; ++pass) {
+      std::size_t* const count = counts[pass];
+      const unsigned shift = 8 * pass;
+      if (count[(key(literals[0]) >> shift) & 0xFF] == n) continue;
+      std::size_t next = 0;
+      for (unsigned b = 0; b < 256; ++b) {
+        const std::size_t c = count[b];
+        count[b] = next;
+        next += c;
+      }
+      for (std::size_t i = 0; i < n; ++i)
+        other[count[(key(literals[i]) >> shift) & 0xFF]++] = literals[i];
+      std::int32_t* const t = literals;
+      literals = other;
+      other = t;
+    }
+    if (literals != changes_.data()) std::swap(changes_, sorted_);
   }
+  // Equal literals are now neighbours; each pair cancels.
+  literals = changes_.data();
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < n;) {
+    if (i + 1 < n && literals[i] == literals[i + 1]) {
+      i += 2;
+    } else {
+      literals[kept++] = literals[i++];
+    }
+  }
+  changes_.truncate(kept);
 }
 
 void LearnedClauses::make_room(std::size_t bytes) {
@@ -190,9 +221,8 @@ void LearnedClauses::clear() {
   for (Slot& slot : slots_)
     slot = Slot{};
   arena_ = Vec<std::uint8_t>();
-  runs_ = Vec<std::int32_t>();
-  merged_ = Vec<std::int32_t>();
-  run_ends_ = Vec<std::uint64_t>();
+  changes_ = Vec<std::int32_t>();
+  sorted_ = Vec<std::int32_t>();
   size_ = 0;
   literal_total_ = 0;
   recordings_ = 0;

@@ -206,8 +206,7 @@ public:
   // Bytes of the work lists that confirming a member and writing a keyframe use (about twice
   // the longest clause's literals at most); released by clear().
   std::size_t scratch_bytes() const {
-    return runs_.capacity() * sizeof(std::int32_t) + merged_.capacity() * sizeof(std::int32_t) +
-           run_ends_.capacity() * sizeof(std::uint64_t);
+    return (changes_.capacity() + sorted_.capacity()) * sizeof(std::int32_t);
   }
 
   // Calls f(literals, n) with every member, literals ascending, in the order the members were
@@ -234,7 +233,7 @@ private:
   };
 
   // The clause of the record at `record`, as its keyframe and the diffs after it: gather()
-  // leaves the diffs' literals in runs_, one ascending run per record.
+  // leaves the diffs' literals in changes_.
   struct Keyframe {
     std::size_t literals; // arena offset of the keyframe's literals
     std::uint64_t count;  // the keyframe's literal count
@@ -281,9 +280,9 @@ private:
   bool member_equals(std::size_t record, std::uint64_t length, Contains& contains) {
     const Keyframe keyframe = gather(record);
     if (keyframe.length != length) return false;
-    merge_runs();
+    reduce_changes();
     learned_detail::LiteralReader base(arena_.data() + keyframe.literals, keyframe.count);
-    learned_detail::ArrayReader changes(runs_.data(), runs_.size());
+    learned_detail::ArrayReader changes(changes_.data(), changes_.size());
     return learned_detail::merge_differences(
         base, changes, [&](std::int32_t literal) { return static_cast<bool>(contains(literal)); });
   }
@@ -294,8 +293,9 @@ private:
                        bool member);
   void append_diff(const std::int32_t* changed, std::size_t n, std::uint64_t length, bool member);
   Keyframe gather(std::size_t record);
-  // Merges the runs in runs_ into one, their symmetric difference.
-  void merge_runs();
+  // Sorts changes_ and drops the literals that occur in it an even number of times: what is left
+  // are the literals in which the clause differs from its keyframe.
+  void reduce_changes();
   // Room in the arena for `bytes` more.
   void make_room(std::size_t bytes);
   void grow();
@@ -309,10 +309,9 @@ private:
   std::size_t last_record_ = 0;      // arena offset of the latest record
   std::uint64_t last_length_ = 0;    // the caller's clause length at the latest recording
   std::uint64_t since_keyframe_ = 0; // diff literals stored since the latest keyframe
-  // Work lists of gather() and merge_runs().
-  Vec<std::int32_t> runs_;
-  Vec<std::int32_t> merged_;
-  Vec<std::uint64_t> run_ends_;
+  // Work lists of gather() and reduce_changes().
+  Vec<std::int32_t> changes_;
+  Vec<std::int32_t> sorted_;
 };
 
 } // namespace kel::hashing
