@@ -6,11 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <optional>
 #include <random>
+#include <string>
 
 namespace kel::solver_test {
 namespace {
 
+using satisfiability::Literal;
 using velunder::preprocess_clauses;
 using velunder::preprocess_clauses_from;
 using Bools = std::vector<bool>;
@@ -78,6 +84,24 @@ INSTANTIATE_TEST_SUITE_P(
                        {1, 1, 0},
                        {0, 0, 1},
                        false},
+        // The rules meet a clause's positions in order, so a clause that they drop before its
+        // out-of-range literal does not fail.
+        PreprocessCase{
+            "tautology_before_an_out_of_range_literal", 2, {{1, -1, 0}}, {}, {0, 0}, {0, 0}, false},
+        PreprocessCase{"tautology_across_an_out_of_range_literal",
+                       2,
+                       {{2, 1, 9, -2}},
+                       {},
+                       {0, 0},
+                       {0, 0},
+                       false},
+        PreprocessCase{"satisfied_before_an_out_of_range_literal",
+                       2,
+                       {{2}, {1, 2, -3}},
+                       {},
+                       {0, 1},
+                       {0, 0},
+                       false},
         PreprocessCase{"order_of_clauses_kept",
                        5,
                        {{5, 4}, {-1, 2}, {3, -5}, {1, -2}},
@@ -92,11 +116,12 @@ TEST(Preprocess, LiteralOutOfRangeFails) {
     std::uint64_t n;
     ClauseList clauses;
   };
-  const Bad cases[] = {{4, {{1, 2}, {0}}},
-                       {4, {{1, 5}}},
-                       {0, {{1}}},
-                       {4, {{1, -5, 2}}},
-                       {3, {{1}, {-1, 2}, {7, 1}}}}; // a satisfied clause is still checked first
+  // The rules meet a clause's positions in order: a satisfied clause is still checked first,
+  // a literal 0 fails before the tautology after it, and a repeat or a false literal goes on to
+  // the out-of-range literal after it.
+  const Bad cases[] = {
+      {4, {{1, 2}, {0}}},          {4, {{1, 5}}},     {0, {{1}}},           {4, {{1, -5, 2}}},
+      {3, {{1}, {-1, 2}, {7, 1}}}, {2, {{0, 1, -1}}}, {3, {{2, 9, 2, -1}}}, {3, {{-1}, {1, 0, 2}}}};
   for (const Bad& b : cases) {
     Vec<Clause> clauses = make_clauses(b.clauses);
     EXPECT_THROW(preprocess_clauses(clauses, b.n), Failure);
@@ -176,6 +201,233 @@ TEST(Preprocess, AllocationPattern) {
     clauses = Vec<Clause>();
     EXPECT_EQ(__curr_memory_usage, before_input); // nothing left behind
   }
+}
+
+// The rules as written, with a scan of the rest of the clause for each literal, over std types.
+// Besides the result it lists the allocator calls that the documented allocation pattern
+// implies for the same input: blocks of exact sizes, released elements first, then their list.
+struct ModelRun {
+  ClauseList output;
+  std::vector<std::uint8_t> fixed_true;
+  std::vector<std::uint8_t> fixed_false;
+  bool conflict = false;
+  std::optional<std::uint64_t> failed_index; // variable index of the literal that failed
+  std::vector<test::AllocatorEvent> events;
+};
+
+ModelRun model_preprocess(const ClauseList& input, std::uint64_t n) {
+  using Event = test::AllocatorEvent;
+  struct Held {
+    std::vector<int> literals;
+    std::size_t capacity;
+  };
+  ModelRun run;
+  auto allocate = [&](std::size_t bytes, Event::Kind kind = Event::allocate) {
+    if (bytes != 0) run.events.push_back({kind, bytes});
+  };
+  auto release = [&](std::size_t bytes) {
+    if (bytes != 0) run.events.push_back({Event::release, bytes});
+  };
+  auto release_list = [&](const std::vector<Held>& list, std::size_t capacity) {
+    for (const Held& c : list)
+      release(c.capacity * sizeof(Literal));
+    release(capacity * sizeof(Clause));
+  };
+
+  std::vector<std::uint8_t> fixed_true(n), fixed_false(n);
+  allocate(n, Event::allocate_zeroed);
+  allocate(n, Event::allocate_zeroed);
+  std::vector<Held> working;
+  std::size_t working_capacity = input.size();
+  allocate(working_capacity * sizeof(Clause));
+  for (const auto& c : input) {
+    allocate(c.size() * sizeof(Literal));
+    working.push_back({c, c.size()});
+  }
+  std::vector<Held> next;
+  std::size_t next_capacity = working.size();
+  allocate(next_capacity * sizeof(Clause));
+
+  for (;;) {
+    if (working.empty()) break;
+    bool unchanged = true;
+    bool conflict = false;
+    for (const Held& held : working) {
+      const std::vector<int>& c = held.literals;
+      const std::size_t len = c.size();
+      allocate(len * sizeof(Literal));
+      std::vector<int> kept;
+      bool dropped = false;
+      for (std::size_t i = 0; i < len; ++i) {
+        const std::int64_t l = c[i];
+        const std::uint64_t v = static_cast<std::uint64_t>(l < 0 ? -l : l) - 1;
+        if (v >= n) {
+          // Unwinding: the kept list, the next and working lists, then both fixed lists.
+          release(len * sizeof(Literal));
+          release_list(next, next_capacity);
+          release_list(working, working_capacity);
+          release(n);
+          release(n);
+          run.failed_index = v;
+          return run;
+        }
+        auto occurs_later = [&](std::int64_t value) {
+          for (std::size_t j = i + 1; j < len; ++j)
+            if (c[j] == value) return true;
+          return false;
+        };
+        if (l > 0 ? fixed_true[v] : fixed_false[v]) {
+          dropped = true;
+          break;
+        }
+        if (occurs_later(-l)) {
+          dropped = true;
+          break;
+        }
+        if (fixed_true[v] || fixed_false[v]) {
+          unchanged = false;
+        } else if (occurs_later(l)) {
+          unchanged = false;
+        } else {
+          kept.push_back(c[i]);
+        }
+      }
+      if (dropped) {
+        unchanged = false;
+        release(len * sizeof(Literal));
+        continue;
+      }
+      if (kept.empty()) {
+        conflict = true;
+        run.conflict = true;
+        release(len * sizeof(Literal));
+        break;
+      }
+      if (kept.size() == 1) {
+        (kept[0] > 0 ? fixed_true : fixed_false)[std::abs(kept[0]) - 1] = 1;
+        unchanged = false;
+        release(len * sizeof(Literal));
+        continue;
+      }
+      next.push_back({kept, len});
+    }
+    if (unchanged) break;
+    release_list(working, working_capacity);
+    working = std::move(next);
+    working_capacity = next_capacity;
+    next.clear();
+    next_capacity = working.size();
+    allocate(next_capacity * sizeof(Clause));
+    if (conflict) break;
+  }
+  for (const Held& c : next)
+    run.output.push_back(c.literals);
+  release_list(working, working_capacity);
+  run.fixed_true = fixed_true;
+  run.fixed_false = fixed_false;
+  return run;
+}
+
+// Lists mixing what the restarts hand over (long clauses sorted ascending without repeats)
+// with short clauses, units, empty clauses, repeats of either polarity, long clauses over few
+// variables, and now and then out-of-range literals at any position.
+ClauseList random_clause_list(std::mt19937_64& rng, std::uint64_t n) {
+  auto below = [&](std::uint64_t k) { return static_cast<std::size_t>(rng() % k); };
+  const std::uint64_t span = n == 0 ? 3 : n; // with no variables every literal is out of range
+  auto literal = [&] {
+    const int v = static_cast<int>(1 + below(span));
+    return below(2) ? v : -v;
+  };
+  ClauseList list(below(14));
+  for (auto& c : list) {
+    switch (below(5)) {
+    case 0: { // long, sorted, no repeats
+      for (std::uint64_t v = 1; v <= span; ++v)
+        if (below(3) == 0) c.push_back(below(2) ? static_cast<int>(v) : -static_cast<int>(v));
+      std::sort(c.begin(), c.end());
+      break;
+    }
+    case 1: { // long over a few variables, one polarity each but for a rare complement
+      std::vector<int> sign(span + 1);
+      for (auto& s : sign)
+        s = below(2) ? 1 : -1;
+      c.resize(10 + below(40));
+      for (int& l : c) {
+        const int v = static_cast<int>(1 + below(span < 6 ? span : 6));
+        l = (below(60) == 0 ? -1 : 1) * sign[v] * v;
+      }
+      break;
+    }
+    default: // short: units, pairs and triples, sometimes empty
+      c.resize(below(5));
+      for (int& l : c)
+        l = literal();
+    }
+  }
+  if (!list.empty() && below(3) == 0) {
+    const int out_of_range[] = {0,       static_cast<int>(n) + 1, -static_cast<int>(n) - 1, INT_MAX,
+                                INT_MIN, static_cast<int>(n) + 7};
+    for (std::size_t k = 1 + below(2); k > 0; --k) {
+      auto& c = list[below(list.size())];
+      const int bad = out_of_range[below(std::size(out_of_range))];
+      if (c.empty() || below(4) == 0) {
+        c.insert(c.begin() + static_cast<std::ptrdiff_t>(below(c.size() + 1)), bad);
+      } else {
+        c[below(c.size())] = bad;
+      }
+    }
+  }
+  return list;
+}
+
+// The solver's entry point of preprocessing, against the model: the same list, fixed lists
+// (bytes, not only their truth), conflict, failing literal and allocator calls, in order.
+TEST(Preprocess, MatchesThePlainRules) {
+  std::mt19937_64 rng(20261222);
+  int failures = 0, conflicts = 0, nonempty = 0;
+  for (int round = 0; round < 3000; ++round) {
+    const std::uint64_t n = round % 10 == 0 ? 0 : 1 + rng() % (round % 3 == 0 ? 300 : 10);
+    const ClauseList input = random_clause_list(rng, n);
+    const ModelRun want = model_preprocess(input, n);
+
+    const Vec<Clause> borrowed = make_clauses(input);
+    Vec<Clause> output;
+    std::vector<test::AllocatorEvent> events;
+    std::optional<velunder::PreprocessResult> got;
+    std::string report;
+    testing::internal::CaptureStderr();
+    test::log_events(&events);
+    try {
+      got = preprocess_clauses_from(borrowed, output, n);
+    } catch (const Failure&) {
+    }
+    test::log_events(nullptr);
+    report = testing::internal::GetCapturedStderr();
+
+    SCOPED_TRACE("round " + std::to_string(round));
+    EXPECT_EQ(events, want.events);
+    EXPECT_EQ(to_list(borrowed), input);
+    ASSERT_EQ(got.has_value(), !want.failed_index.has_value()) << report;
+    if (want.failed_index) {
+      ++failures;
+      const std::string expected = "index out of bounds: the len is " + std::to_string(n) +
+                                   " but the index is " + std::to_string(*want.failed_index);
+      EXPECT_NE(report.find(expected), std::string::npos) << report;
+      continue;
+    }
+    conflicts += want.conflict;
+    nonempty += !want.output.empty();
+    EXPECT_EQ(to_list(output), want.output);
+    EXPECT_EQ(std::vector<std::uint8_t>(got->fixed_true.begin(), got->fixed_true.end()),
+              want.fixed_true);
+    EXPECT_EQ(std::vector<std::uint8_t>(got->fixed_false.begin(), got->fixed_false.end()),
+              want.fixed_false);
+    EXPECT_EQ(got->conflict, want.conflict);
+  }
+  // The mix reaches every outcome often.
+  EXPECT_GT(failures, 300);
+  EXPECT_GT(conflicts, 300);
+  EXPECT_GT(nonempty, 300);
 }
 
 } // namespace

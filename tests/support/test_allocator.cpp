@@ -13,6 +13,11 @@ std::atomic<std::int64_t> requests{0};
 std::atomic<std::int64_t> outstanding{0};
 std::atomic<std::int64_t> allocated{0};
 std::atomic<std::int64_t> refused_request{0};
+std::vector<AllocatorEvent>* event_log = nullptr;
+
+void log_event(AllocatorEvent::Kind kind, std::size_t size) {
+  if (event_log) event_log->push_back({kind, size});
+}
 
 bool refuse_this() {
   std::int64_t n = requests.fetch_add(1) + 1;
@@ -36,6 +41,9 @@ void reset_tally() {
 void refuse_request(std::int64_t n) {
   refused_request = n;
 }
+void log_events(std::vector<AllocatorEvent>* log) {
+  event_log = log;
+}
 
 } // namespace kel::test
 
@@ -53,12 +61,14 @@ __attribute__((visibility("default"))) int __lsan_is_turned_off() {
 
 extern "C" {
 void* __kel_alloc(std::size_t size, std::size_t align) {
+  log_event(AllocatorEvent::allocate, size);
   if (refuse_this()) return nullptr;
   outstanding += size;
   allocated += size;
   return raw(size, align);
 }
 void* __kel_alloc_zeroed(std::size_t size, std::size_t align) {
+  log_event(AllocatorEvent::allocate_zeroed, size);
   if (refuse_this()) return nullptr;
   outstanding += size;
   allocated += size;
@@ -67,6 +77,7 @@ void* __kel_alloc_zeroed(std::size_t size, std::size_t align) {
   return p;
 }
 void* __kel_realloc(void* ptr, std::size_t old_size, std::size_t align, std::size_t new_size) {
+  log_event(AllocatorEvent::reallocate, new_size);
   if (refuse_this()) return nullptr;
   outstanding += static_cast<std::int64_t>(new_size) - static_cast<std::int64_t>(old_size);
   if (new_size > old_size) allocated += new_size - old_size;
@@ -77,6 +88,7 @@ void* __kel_realloc(void* ptr, std::size_t old_size, std::size_t align, std::siz
   return p;
 }
 void __kel_dealloc(void* ptr, std::size_t size, std::size_t) {
+  log_event(AllocatorEvent::release, size);
   outstanding -= size;
   std::free(ptr);
 }

@@ -2,6 +2,8 @@
 
 #include "kel/core/failure.h"
 
+#include <algorithm>
+
 namespace kel::velunder {
 namespace {
 
@@ -11,11 +13,10 @@ inline std::uint64_t variable_of(Literal l) {
   return static_cast<std::uint64_t>(wide < 0 ? -wide : wide) - 1;
 }
 
-inline bool occurs(const Literal* begin, const Literal* end, std::int64_t value) {
-  for (const Literal* p = begin; p != end; ++p)
-    if (*p == value) return true;
-  return false;
-}
+// The bytes of the two fixed lists are 0 or 1 between clauses. While a clause is examined, a
+// spare bit of fixed_true[v] (fixed_false[v]) marks that +(v + 1) (-(v + 1)) occurs later in it.
+constexpr std::uint8_t kFixed = 1;
+constexpr std::uint8_t kLater = 2;
 
 } // namespace
 
@@ -37,31 +38,45 @@ PreprocessResult preprocess_clauses_from(const Vec<Clause>& input, Vec<Clause>& 
       const std::size_t len = clause.size();
       const Literal* lits = clause.data();
       Clause kept = Clause::with_capacity(len);
-      bool dropped = false;
-      for (std::size_t i = 0; i < len; ++i) {
+      // The rules read the clause from its start and, at each position, scan the rest of it for
+      // the negation and for a repeat. Walking it from its end instead, the marks at position i
+      // are exactly the in-range literals after i (an out-of-range literal gets none, and it
+      // equals no in-range literal nor its negation), so every position gets the outcome that
+      // the scans give it. The rules stop at the first position that is out of range, satisfied
+      // or a tautology: the walk keeps the smallest such position. Before it every outcome
+      // (false, repeated, kept) is the forward one, and the kept literals, met last to first,
+      // are reversed once the clause is kept.
+      std::size_t stop = len;
+      bool shortened = false; // a false or repeated literal was skipped
+      for (std::size_t i = len; i-- > 0;) {
         const Literal l = lits[i];
         const std::uint64_t v = variable_of(l);
-        check_index(v, num_variables);
-        if (l > 0 ? fixed_true[v] : fixed_false[v]) {
-          dropped = true; // satisfied
-          break;
+        if (v >= num_variables) {
+          stop = i;
+          continue;
         }
-        if (occurs(lits + i + 1, lits + len, -static_cast<std::int64_t>(l))) {
-          dropped = true; // tautology
-          break;
-        }
-        if (fixed_true[v] | fixed_false[v]) {
-          unchanged = false; // false literal
-        } else if (occurs(lits + i + 1, lits + len, l)) {
-          unchanged = false; // repeated: a later occurrence is kept
+        std::uint8_t& same = l > 0 ? fixed_true[v] : fixed_false[v];
+        const std::uint8_t negated = l > 0 ? fixed_false[v] : fixed_true[v];
+        if ((same & kFixed) | (negated & kLater)) {
+          stop = i; // satisfied, or a tautology
+        } else if ((negated & kFixed) | (same & kLater)) {
+          shortened = true; // false literal, or repeated: a later occurrence is kept
         } else {
           kept.push(l);
         }
+        same |= kLater;
       }
-      if (dropped) {
-        unchanged = false;
+      for (std::size_t i = 0; i < len; ++i) { // the marks go before the clause's outcome
+        const Literal l = lits[i];
+        const std::uint64_t v = variable_of(l);
+        if (v < num_variables) (l > 0 ? fixed_true : fixed_false)[v] &= kFixed;
+      }
+      if (stop != len) {
+        check_index(variable_of(lits[stop]), num_variables); // fails on an out-of-range literal
+        unchanged = false;                                   // dropped: satisfied or a tautology
         continue;
       }
+      if (shortened) unchanged = false;
       if (kept.empty()) {
         conflict = true;
         result.conflict = true;
@@ -77,6 +92,7 @@ PreprocessResult preprocess_clauses_from(const Vec<Clause>& input, Vec<Clause>& 
         unchanged = false;
         continue;
       }
+      std::reverse(kept.begin(), kept.end());
       next.push(static_cast<Clause&&>(kept));
     }
     if (unchanged) break;

@@ -2,6 +2,12 @@
 // clauses, tautologies, false literals, repeated literals, unit clauses) and reports which
 // variables the unit clauses forced. Deterministic: no randomness, no hashing.
 //
+// A pass costs time linear in the literals of its working list: whether a literal's negation or
+// the literal itself occurs later in its clause is answered by marks in spare bits of the two
+// fixed lists' bytes, set in a walk from the clause's end and cleared after it, so the rules need
+// no scan of the rest of a clause and no storage of their own. Between clauses, and on return,
+// every byte of the fixed lists is 0 or 1.
+//
 // Allocation pattern (the host sees it through the memory counters): the two fixed lists of
 // num_variables zero bytes each; an exact-size copy of the input list and of each of its
 // clauses; per pass one next list with room for the working list's clause count; per examined
