@@ -1,34 +1,70 @@
 // Learned clauses: every LEARN_INTERVAL steps, the first literals of the unsatisfied clauses,
 // sorted and without repeats, join the learned-clause set (a clause already there is dropped).
 //
-// The solver keeps the clause-to-be current as the steps go: per literal, how many unsatisfied
+// The clause-to-be is kept current as the steps go: per literal slot, how many unsatisfied
 // clauses begin with it, and a bit telling whether any does (first_counts_, first_bits_). A
-// recording reads the set bits out in ascending order.
+// recording costs what changed since the one before, not the clause's length: the slots whose
+// bit flipped since then are listed in touched_, and recorded_bits_ holds the bits as the last
+// recording saw them. The set takes the changes, the length and a hash that is kept up to date
+// literal by literal.
 #include "kel-algorithms/src/satisfiability/velunder/solver.h"
+
+#include <algorithm>
 
 namespace kel::velunder {
 
 void Solver::record_learned_clause() {
-  const std::uint64_t k = distinct_first_;
-  if (learned_scratch_.capacity() < k) {
-    learned_scratch_ = Vec<std::int32_t>();
-    learned_scratch_ = Vec<std::int32_t>::with_capacity(k);
-  }
-  std::int32_t* const out = learned_scratch_.data();
-  const std::uint64_t* const bits = first_bits_.data();
-  const std::uint64_t words = first_bits_.size();
   const std::int64_t n = static_cast<std::int64_t>(num_variables_);
-  std::size_t written = 0;
-  for (std::uint64_t w = 0; w < words; ++w) {
-    for (std::uint64_t word = bits[w]; word != 0; word &= word - 1) {
-      const std::int64_t slot = static_cast<std::int64_t>(w * 64) + __builtin_ctzll(word);
-      out[written++] = static_cast<std::int32_t>(slot - n);
+  const std::uint64_t* const current = first_bits_.data();
+  std::uint64_t* const recorded = recorded_bits_.data();
+  changed_.truncate(0);
+  if (record_everything_) {
+    // The first recording since the state was built: the set's previous one is the empty clause.
+    for (std::uint64_t w = 0, words = first_bits_.size(); w < words; ++w) {
+      for (std::uint64_t word = current[w]; word != 0; word &= word - 1) {
+        const std::int64_t slot = static_cast<std::int64_t>(w * 64) + __builtin_ctzll(word);
+        changed_.push(static_cast<std::int32_t>(slot - n));
+      }
+      recorded[w] = current[w];
+    }
+    record_everything_ = false;
+  } else {
+    std::uint32_t* const touched = touched_.data();
+    std::sort(touched, touched + touched_.size());
+    std::uint32_t previous = UINT32_MAX;
+    for (std::size_t i = 0, size = touched_.size(); i < size; ++i) {
+      const std::uint32_t s = touched[i];
+      if (s == previous) continue;
+      previous = s;
+      const std::uint64_t bit = std::uint64_t{1} << (s & 63);
+      if (((current[s >> 6] ^ recorded[s >> 6]) & bit) == 0) continue; // flipped back
+      recorded[s >> 6] ^= bit;
+      changed_.push(static_cast<std::int32_t>(static_cast<std::int64_t>(s) - n));
     }
   }
   touched_.truncate(0);
-  if (learned_.insert(out, written)) learned_literals_ += written;
+
+  auto contains = [&](std::int32_t l) {
+    const std::uint64_t s = static_cast<std::uint64_t>(static_cast<std::int64_t>(l) + n);
+    return (current[s >> 6] >> (s & 63) & 1) != 0;
+  };
+  for (std::size_t i = 0, size = changed_.size(); i < size; ++i) {
+    const std::int32_t l = changed_.data()[i];
+    const std::uint64_t h = learned_.literal_hash(l);
+    recorded_hash_ = contains(l) ? recorded_hash_ + h : recorded_hash_ - h;
+  }
+  learned_.record(changed_.data(), changed_.size(), distinct_first_, recorded_hash_, contains);
   ++learned_recorded_;
-  if (options_.observer.learned) options_.observer.learned(options_.observer.context, out, written);
+
+  if (options_.observer.learned) {
+    learned_scratch_.truncate(0);
+    for (std::uint64_t w = 0, words = first_bits_.size(); w < words; ++w)
+      for (std::uint64_t word = current[w]; word != 0; word &= word - 1)
+        learned_scratch_.push(static_cast<std::int32_t>(static_cast<std::int64_t>(w * 64) +
+                                                        __builtin_ctzll(word) - n));
+    options_.observer.learned(options_.observer.context, learned_scratch_.data(),
+                              learned_scratch_.size());
+  }
 }
 
 } // namespace kel::velunder

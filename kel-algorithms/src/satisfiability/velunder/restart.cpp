@@ -18,7 +18,7 @@ void Solver::restart() {
   // The records can only address 2^32 words: a list that cannot fit even before preprocessing
   // is refused here, before its copies are made (at 10^6 variables the first restart's learned
   // clauses alone come to tens of billions of literals).
-  if ((clause_count_ + learned_.size()) * kHeader + literal_count_ + learned_literals_ >=
+  if ((clause_count_ + learned_.size()) * kHeader + literal_count_ + learned_.literal_total() >=
       kNotListed)
     fail("working clauses too large for 32-bit record offsets");
 
@@ -35,7 +35,6 @@ void Solver::restart() {
     working.push(std::move(c));
   });
   learned_.clear();
-  learned_literals_ = 0;
 
   std::uint8_t* assignment = assignment_.data();
   for (std::uint64_t v = 0; v < num_variables_; ++v)

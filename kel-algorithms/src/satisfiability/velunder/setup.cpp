@@ -60,7 +60,7 @@ bool Solver::set_up(SearchResult& result) {
                                                       : 0;
     }
   }
-  learned_ = hashing::ClauseSet();
+  learned_ = hashing::LearnedClauses();
 
   assignment_ = Vec<std::uint8_t>::zeroed(n);
   for (std::uint64_t v = 0; v < n; ++v) {
@@ -188,6 +188,7 @@ void Solver::build_state(Vec<Clause>&& working) {
     if (words[o + kCount] == 0) add_unsatisfied(static_cast<std::uint32_t>(o));
   touched_.truncate(0);
   record_everything_ = true;
+  recorded_hash_ = 0;
 
   if (candidates_.capacity() < longest) {
     candidates_ = Vec<std::uint32_t>();

@@ -16,7 +16,7 @@
 // clause something only when its count of true literals can fall to 1 or 0 or rise from them.
 #pragma once
 
-#include "kel-algorithms/src/hashing/clause_set.h"
+#include "kel-algorithms/src/hashing/learned_clauses.h"
 #include "kel-algorithms/src/satisfiability/velunder/search.h"
 #include "kel-challenges/src/random/chacha12.h"
 #include "kel-challenges/src/satisfiability/challenge.h"
@@ -232,10 +232,10 @@ private:
   Vec<std::uint64_t> recorded_bits_;  // first_bits_ as the last recording saw them
   Vec<std::uint32_t> touched_;        // slots whose bit changed since then (repeats allowed)
   bool record_everything_ = true;     // no recording since the state was built
+  std::uint64_t recorded_hash_ = 0;   // the set's hash of the last recorded clause
   Vec<std::int32_t> changed_;         // one recording's literals that joined or left
-  Vec<std::int32_t> learned_scratch_; // room for the longest learned clause so far
-  hashing::ClauseSet learned_{hashing::HashKeys{0, 0}}; // keyed at set-up
-  std::uint64_t learned_literals_ = 0;                  // literals of its members
+  Vec<std::int32_t> learned_scratch_; // the whole clause, for an observer only
+  hashing::LearnedClauses learned_{hashing::HashKeys{0, 0}}; // keyed at set-up
 
   // ---- Counters
   std::uint64_t step_count_ = 0;  // steps since set-up or the last restart
