@@ -3,13 +3,11 @@
 //
 // The clause-to-be is kept current as the steps go: per literal slot, how many unsatisfied
 // clauses begin with it, and a bit telling whether any does (first_counts_, first_bits_). A
-// recording costs what changed since the one before, not the clause's length: the slots whose
-// bit flipped since then are listed in touched_, and recorded_bits_ holds the bits as the last
-// recording saw them. The set takes the changes, the length and a hash that is kept up to date
+// recording costs what changed since the one before, not the clause's length: recorded_bits_
+// holds the bits as the last recording saw them, and changed_words_ marks the words of
+// first_bits_ that changed since (a word may have changed back). The set takes the changes, the length and a hash that is kept up to date
 // literal by literal.
 #include "kel-algorithms/src/satisfiability/velunder/solver.h"
-
-#include <algorithm>
 
 namespace kel::velunder {
 
@@ -29,20 +27,20 @@ void Solver::record_learned_clause() {
     }
     record_everything_ = false;
   } else {
-    std::uint32_t* const touched = touched_.data();
-    std::sort(touched, touched + touched_.size());
-    std::uint32_t previous = UINT32_MAX;
-    for (std::size_t i = 0, size = touched_.size(); i < size; ++i) {
-      const std::uint32_t s = touched[i];
-      if (s == previous) continue;
-      previous = s;
-      const std::uint64_t bit = std::uint64_t{1} << (s & 63);
-      if (((current[s >> 6] ^ recorded[s >> 6]) & bit) == 0) continue; // flipped back
-      recorded[s >> 6] ^= bit;
-      changed_.push(static_cast<std::int32_t>(static_cast<std::int64_t>(s) - n));
+    std::uint64_t* const changed_words = changed_words_.data();
+    for (std::uint64_t d = 0, size = changed_words_.size(); d < size; ++d) {
+      for (std::uint64_t marks = changed_words[d]; marks != 0; marks &= marks - 1) {
+        const std::uint64_t w = d * 64 + __builtin_ctzll(marks);
+        for (std::uint64_t flipped = current[w] ^ recorded[w]; flipped != 0;
+             flipped &= flipped - 1) {
+          const std::int64_t slot = static_cast<std::int64_t>(w * 64) + __builtin_ctzll(flipped);
+          changed_.push(static_cast<std::int32_t>(slot - n));
+        }
+        recorded[w] = current[w];
+      }
+      changed_words[d] = 0;
     }
   }
-  touched_.truncate(0);
 
   auto contains = [&](std::int32_t l) {
     const std::uint64_t s = static_cast<std::uint64_t>(static_cast<std::int64_t>(l) + n);

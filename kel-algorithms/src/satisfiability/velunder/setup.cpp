@@ -89,7 +89,7 @@ void Solver::release_state() {
   first_counts_ = Vec<std::uint32_t>();
   first_bits_ = Vec<std::uint64_t>();
   recorded_bits_ = Vec<std::uint64_t>();
-  touched_ = Vec<std::uint32_t>();
+  changed_words_ = Vec<std::uint64_t>();
   distinct_first_ = 0;
   learned_scratch_ = Vec<std::int32_t>();
   changed_ = Vec<std::int32_t>();
@@ -183,10 +183,12 @@ void Solver::build_state(Vec<Clause>&& working) {
   first_counts_ = Vec<std::uint32_t>::zeroed(2 * n + 1);
   first_bits_ = Vec<std::uint64_t>::zeroed((2 * n + 1 + 63) / 64);
   recorded_bits_ = Vec<std::uint64_t>::zeroed((2 * n + 1 + 63) / 64);
+  changed_words_ = Vec<std::uint64_t>::zeroed((recorded_bits_.size() + 63) / 64);
   distinct_first_ = 0;
   for (std::uint64_t o = 0; o < word_total; o = next_record(static_cast<std::uint32_t>(o)))
     if (words[o + kCount] == 0) add_unsatisfied(static_cast<std::uint32_t>(o));
-  touched_.truncate(0);
+  for (std::uint64_t& w : changed_words_)
+    w = 0;
   record_everything_ = true;
   recorded_hash_ = 0;
 

@@ -140,12 +140,12 @@ private:
 
   // A clause joining or leaving the unsatisfied list also moves the count of its first
   // literal, which the next learned clause is made of.
-  void add_unsatisfied(std::uint32_t d) {
+  [[gnu::always_inline]] void add_unsatisfied(std::uint32_t d) {
     records_.data()[d + kPosition] = static_cast<std::uint32_t>(unsatisfied_count_);
     unsatisfied_.data()[unsatisfied_count_++] = d;
     count_first_literal(d);
   }
-  void remove_unsatisfied(std::uint32_t d) {
+  [[gnu::always_inline]] void remove_unsatisfied(std::uint32_t d) {
     std::uint32_t* const words = records_.data();
     const std::uint32_t p = words[d + kPosition];
     if (__builtin_expect(p == kNotListed, 0)) fail("clause missing from the unsatisfied list");
@@ -161,21 +161,27 @@ private:
 
   // ---- Learned clauses (learned.cpp)
   void record_learned_clause();
-  void count_first_literal(std::uint32_t d) {
+  [[gnu::always_inline]] void count_first_literal(std::uint32_t d) {
     const std::uint64_t s = first_slot(d);
     if (first_counts_.data()[s]++ == 0) {
       first_bits_.data()[s >> 6] |= std::uint64_t{1} << (s & 63);
       ++distinct_first_;
-      touched_.push(static_cast<std::uint32_t>(s));
+      mark_changed(s);
     }
   }
-  void uncount_first_literal(std::uint32_t d) {
+  [[gnu::always_inline]] void uncount_first_literal(std::uint32_t d) {
     const std::uint64_t s = first_slot(d);
     if (--first_counts_.data()[s] == 0) {
       first_bits_.data()[s >> 6] &= ~(std::uint64_t{1} << (s & 63));
       --distinct_first_;
-      touched_.push(static_cast<std::uint32_t>(s));
+      mark_changed(s);
     }
+  }
+  // Notes that the bit of slot s changed since the last recording: one bit per 64-bit word of
+  // first_bits_, so a recording finds the changed words in ascending order without a sort.
+  [[gnu::always_inline]] void mark_changed(std::uint64_t s) {
+    const std::uint64_t w = s >> 6;
+    changed_words_.data()[w >> 6] |= std::uint64_t{1} << (w & 63);
   }
   // The slot of clause d's first literal l among the literals -n..n: l + n. Short and long
   // records keep it at the same word.
@@ -230,7 +236,7 @@ private:
   Vec<std::uint64_t> first_bits_;     // one bit per slot: is its count above 0
   std::uint64_t distinct_first_ = 0;  // set bits: the next learned clause's length
   Vec<std::uint64_t> recorded_bits_;  // first_bits_ as the last recording saw them
-  Vec<std::uint32_t> touched_;        // slots whose bit changed since then (repeats allowed)
+  Vec<std::uint64_t> changed_words_;  // one bit per word of first_bits_ that changed since then
   bool record_everything_ = true;     // no recording since the state was built
   std::uint64_t recorded_hash_ = 0;   // the set's hash of the last recorded clause
   Vec<std::int32_t> changed_;         // one recording's literals that joined or left
