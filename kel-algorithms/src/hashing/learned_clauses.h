@@ -203,8 +203,9 @@ public:
   std::uint64_t recordings() const { return recordings_; }
   // Bytes held for the members and their records: the arena's and the table's blocks.
   std::size_t stored_bytes() const { return arena_.capacity() + slots_.capacity() * sizeof(Slot); }
-  // Bytes of the work lists that confirming a member and writing a keyframe use (about twice
-  // the longest clause's literals at most); released by clear().
+  // Bytes of the work lists that confirming a member and writing a keyframe use: two lists of
+  // up to about twice the longest clause's length, 4 bytes an entry, and their growth room;
+  // released by clear().
   std::size_t scratch_bytes() const {
     return (changes_.capacity() + sorted_.capacity()) * sizeof(std::int32_t);
   }
