@@ -5,8 +5,8 @@
 // clauses begin with it, and a bit telling whether any does (first_counts_, first_bits_). A
 // recording costs what changed since the one before, not the clause's length: recorded_bits_
 // holds the bits as the last recording saw them, and changed_words_ marks the words of
-// first_bits_ that changed since (a word may have changed back). The set takes the changes, the length and a hash that is kept up to date
-// literal by literal.
+// first_bits_ that changed since (a word may have changed back). The set takes the changes, the
+// length and a hash that is kept up to date literal by literal.
 #include "kel-algorithms/src/satisfiability/velunder/solver.h"
 
 namespace kel::velunder {

@@ -81,7 +81,7 @@ void Solver::release_state() {
   occurrences_ = Vec<std::uint32_t>();
   long_clauses_ = Vec<LongClause>();
   long_literals_ = Vec<std::uint8_t>();
-  watches_ = Vec<Vec<std::uint64_t>>();
+  watches_ = Vec<Vec<WatchEntry>>();
   at_most_one_ = Vec<Vec<std::uint64_t>>();
   critical_counts_ = Vec<std::uint32_t>();
   unsatisfied_ = Vec<std::uint32_t>();
@@ -130,10 +130,10 @@ void Solver::build_state(Vec<Clause>&& working) {
   occurrence_start_ = Vec<std::uint32_t>::zeroed(2 * n + 1);
   if (long_count != 0) {
     long_clauses_ = Vec<LongClause>::with_capacity(long_count);
-    watches_ = Vec<Vec<std::uint64_t>>::with_capacity(2 * n);
+    watches_ = Vec<Vec<WatchEntry>>::with_capacity(2 * n);
     at_most_one_ = Vec<Vec<std::uint64_t>>::with_capacity(2 * n);
     for (std::uint64_t s = 0; s < 2 * n; ++s) {
-      watches_.push(Vec<std::uint64_t>());
+      watches_.push(Vec<WatchEntry>());
       at_most_one_.push(Vec<std::uint64_t>());
     }
     critical_counts_ = Vec<std::uint32_t>::zeroed(n);
@@ -220,12 +220,12 @@ void Solver::build_long_clause(std::uint32_t record, const Clause& clause) {
       static_cast<std::uint32_t>(clause[0]), index};
   records_.extend_from(header, kLongRecordWords);
   long_clauses_.push(lc);
-  const std::uint64_t entry = list_entry(index, 0);
   if (status == kWatched) {
-    push_watch(lc.watch[0], entry);
-    push_watch(lc.watch[1], entry);
+    push_watch(lc.watch[0], WatchEntry{index, 0, 0});
+    push_watch(lc.watch[1], WatchEntry{index, 0, 0});
     return;
   }
+  const std::uint64_t entry = list_entry(index, 0);
   if (status == 1) ++critical_counts_.data()[variable_of(lc.watch[0])];
   for (const std::int32_t l : clause)
     push_at_most_one(l, entry);
@@ -242,9 +242,10 @@ Vec<Clause> Solver::working_list() const {
       const std::uint32_t len = length & ~kLongFlag;
       const LongClause& lc = long_clauses_[words[o + kLongIndex]];
       Clause c = Clause::with_capacity(len);
+      std::int32_t* const lits = c.extend_uninitialized(len);
       GapReader reader(long_literals_.data() + lc.code_offset);
       for (std::uint32_t j = 0; j < len; ++j)
-        c.push(reader.next());
+        lits[j] = reader.next();
       list.push(std::move(c));
     } else {
       const std::int32_t* lits = reinterpret_cast<const std::int32_t*>(words + o + kHeader);

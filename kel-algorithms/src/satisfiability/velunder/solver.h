@@ -104,10 +104,19 @@ struct LongClause {
   std::int32_t watch[2];
 };
 
-// An entry of a watch list or an at-most-one list: a long clause's index and its epoch then.
+// An entry of an at-most-one list: a long clause's index and its epoch then.
 inline std::uint64_t list_entry(std::uint32_t index, std::uint32_t epoch) {
   return static_cast<std::uint64_t>(epoch) << 32 | index;
 }
+
+// An entry of a watch list: a long clause, its epoch then, and a literal of it worth trying
+// first when the watch turns false (0: none). It is the literal that last gave the watch up:
+// local search flips many variables back soon, so it is often true again by then.
+struct WatchEntry {
+  std::uint32_t index;
+  std::uint32_t epoch;
+  std::int32_t blocker;
+};
 
 class Solver {
 public:
@@ -134,8 +143,20 @@ private:
   void walk_short_occurrences(std::uint32_t v, bool was_true);
   void update_long_clauses(std::int32_t became_true, std::int32_t became_false);
   void long_clause_falls_to_one(std::uint32_t index, std::int32_t remaining);
-  void push_watch(std::int32_t literal, std::uint64_t entry);
-  void push_at_most_one(std::int32_t literal, std::uint64_t entry);
+  [[gnu::always_inline]] void push_watch(std::int32_t literal, WatchEntry entry) {
+    Vec<WatchEntry>& list = watches_.data()[slot_of(literal)];
+    if (__builtin_expect(list.size() == list.capacity(), 0) && list.size() >= 8)
+      sweep_watches(list, literal);
+    list.push(entry);
+  }
+  [[gnu::always_inline]] void push_at_most_one(std::int32_t literal, std::uint64_t entry) {
+    Vec<std::uint64_t>& list = at_most_one_.data()[slot_of(literal)];
+    if (__builtin_expect(list.size() == list.capacity(), 0) && list.size() >= 8)
+      sweep_at_most_one(list);
+    list.push(entry);
+  }
+  void sweep_watches(Vec<WatchEntry>& list, std::int32_t literal);
+  void sweep_at_most_one(Vec<std::uint64_t>& list);
   const std::int32_t* clause_literals(std::uint32_t c, std::uint32_t& length);
 
   // A clause joining or leaving the unsatisfied list also moves the count of its first
@@ -217,7 +238,7 @@ private:
   // ---- Long clauses (empty when every clause is short)
   Vec<LongClause> long_clauses_;        // in clause order
   Vec<std::uint8_t> long_literals_;     // their gap codes, one after the other
-  Vec<Vec<std::uint64_t>> watches_;     // by slot: long clauses watched by that literal
+  Vec<Vec<WatchEntry>> watches_;        // by slot: long clauses watched by that literal
   Vec<Vec<std::uint64_t>> at_most_one_; // by slot: long clauses with at most one true literal
   Vec<std::uint32_t> critical_counts_;  // by variable: long clauses whose only true literal is its
   Vec<std::uint32_t> long_removals_;    // one flip's long clauses leaving unsatisfied

@@ -237,9 +237,10 @@ void Solver::update_long_clauses(std::int32_t became_true, std::int32_t became_f
         --critical[variable_of(lc.watch[0])];
         status = kWatched;
         lc.watch[1] = became_true;
-        const std::uint64_t watched = list_entry(static_cast<std::uint32_t>(entry), ++lc.epoch);
-        push_watch(lc.watch[0], watched);
-        push_watch(became_true, watched);
+        const std::uint32_t index = static_cast<std::uint32_t>(entry);
+        ++lc.epoch;
+        push_watch(lc.watch[0], WatchEntry{index, lc.epoch, 0});
+        push_watch(became_true, WatchEntry{index, lc.epoch, 0});
       }
     }
     list.truncate(kept);
@@ -268,36 +269,39 @@ void Solver::update_long_clauses(std::int32_t became_true, std::int32_t became_f
   // Clauses watched by the literal that turned false: another true literal takes its place, or
   // the clause is down to its other watch.
   {
-    Vec<std::uint64_t>& list = watches_[slot_of(became_false)];
+    Vec<WatchEntry>& list = watches_[slot_of(became_false)];
     const std::uint8_t* const assignment = assignment_.data();
-    std::uint64_t* const entries = list.data();
-    std::size_t kept = 0;
+    WatchEntry* const entries = list.data();
     for (std::size_t i = 0, size = list.size(); i < size; ++i) {
-      const std::uint64_t entry = entries[i];
-      const std::uint32_t index = static_cast<std::uint32_t>(entry);
-      LongClause& lc = clauses[index];
-      if (lc.epoch != static_cast<std::uint32_t>(entry >> 32)) continue; // fell to one since
+      const WatchEntry entry = entries[i];
+      LongClause& lc = clauses[entry.index];
+      if (lc.epoch != entry.epoch) continue; // fell to one since
       const int which = lc.watch[0] == became_false ? 0 : lc.watch[1] == became_false ? 1 : -1;
       if (which < 0) continue; // the watch moved on
       const std::int32_t other = lc.watch[1 - which];
-      const std::uint32_t length = words[lc.record + kLength] & ~kLongFlag;
-      GapReader reader(long_literals_.data() + lc.code_offset);
       std::int32_t replacement = 0;
-      for (std::uint32_t j = 0; j < length; ++j) {
-        const std::int32_t l = reader.next();
-        if (l != other && literal_is_true(assignment, l)) {
-          replacement = l;
-          break;
+      if (entry.blocker != 0 && entry.blocker != other &&
+          literal_is_true(assignment, entry.blocker)) {
+        replacement = entry.blocker;
+      } else {
+        const std::uint32_t length = words[lc.record + kLength] & ~kLongFlag;
+        GapReader reader(long_literals_.data() + lc.code_offset);
+        for (std::uint32_t j = 0; j < length; ++j) {
+          const std::int32_t l = reader.next();
+          if (l != other && literal_is_true(assignment, l)) {
+            replacement = l;
+            break;
+          }
         }
       }
       if (replacement != 0) {
         lc.watch[which] = replacement;
-        push_watch(replacement, entry);
+        push_watch(replacement, WatchEntry{entry.index, entry.epoch, became_false});
       } else {
-        long_clause_falls_to_one(index, other);
+        long_clause_falls_to_one(entry.index, other);
       }
     }
-    list.truncate(kept);
+    list.truncate(0);
   }
   std::sort(long_removals_.data(), long_removals_.data() + long_removals_.size());
   std::sort(long_additions_.data(), long_additions_.data() + long_additions_.size());
@@ -320,36 +324,27 @@ void Solver::long_clause_falls_to_one(std::uint32_t index, std::int32_t remainin
 // Lists keep entries that later events voided until they are walked. A list that is never
 // walked (its literal does not change) is swept of them when it would have to grow, so no
 // list holds more than twice its live entries for long.
-void Solver::push_watch(std::int32_t literal, std::uint64_t entry) {
-  Vec<std::uint64_t>& list = watches_[slot_of(literal)];
-  if (list.size() == list.capacity() && list.size() >= 8) {
-    const LongClause* const clauses = long_clauses_.data();
-    std::uint64_t* const entries = list.data();
-    std::size_t kept = 0;
-    for (std::size_t i = 0, size = list.size(); i < size; ++i) {
-      const LongClause& lc = clauses[static_cast<std::uint32_t>(entries[i])];
-      if (lc.epoch == static_cast<std::uint32_t>(entries[i] >> 32) &&
-          (lc.watch[0] == literal || lc.watch[1] == literal))
-        entries[kept++] = entries[i];
-    }
-    list.truncate(kept);
+void Solver::sweep_watches(Vec<WatchEntry>& list, std::int32_t literal) {
+  const LongClause* const clauses = long_clauses_.data();
+  WatchEntry* const entries = list.data();
+  std::size_t kept = 0;
+  for (std::size_t i = 0, size = list.size(); i < size; ++i) {
+    const LongClause& lc = clauses[entries[i].index];
+    if (lc.epoch == entries[i].epoch && (lc.watch[0] == literal || lc.watch[1] == literal))
+      entries[kept++] = entries[i];
   }
-  list.push(entry);
+  list.truncate(kept);
 }
 
-void Solver::push_at_most_one(std::int32_t literal, std::uint64_t entry) {
-  Vec<std::uint64_t>& list = at_most_one_[slot_of(literal)];
-  if (list.size() == list.capacity() && list.size() >= 8) {
-    const LongClause* const clauses = long_clauses_.data();
-    std::uint64_t* const entries = list.data();
-    std::size_t kept = 0;
-    for (std::size_t i = 0, size = list.size(); i < size; ++i)
-      if (clauses[static_cast<std::uint32_t>(entries[i])].epoch ==
-          static_cast<std::uint32_t>(entries[i] >> 32))
-        entries[kept++] = entries[i];
-    list.truncate(kept);
-  }
-  list.push(entry);
+void Solver::sweep_at_most_one(Vec<std::uint64_t>& list) {
+  const LongClause* const clauses = long_clauses_.data();
+  std::uint64_t* const entries = list.data();
+  std::size_t kept = 0;
+  for (std::size_t i = 0, size = list.size(); i < size; ++i)
+    if (clauses[static_cast<std::uint32_t>(entries[i])].epoch ==
+        static_cast<std::uint32_t>(entries[i] >> 32))
+      entries[kept++] = entries[i];
+  list.truncate(kept);
 }
 
 } // namespace kel::velunder

@@ -115,8 +115,10 @@ public:
   T& back() { return (*this)[len_ - 1]; }
   const T& back() const { return (*this)[len_ - 1]; }
 
-  void push(T value) {
-    if (len_ == cap_) grow_for(1);
+  // Inlined: it sits in hot loops, and in metered code every call that is not inlined also
+  // pays a commit at its return.
+  [[gnu::always_inline]] void push(T value) {
+    if (__builtin_expect(len_ == cap_, 0)) grow_for(1);
     new (ptr_ + len_) T(std::move(value));
     ++len_;
   }
