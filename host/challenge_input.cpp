@@ -1,6 +1,7 @@
 #include "host/challenge_input.h"
 
 #include "kel-challenges/src/satisfiability/text_forms/dimacs.h"
+#include "kel-challenges/src/satisfiability/text_forms/json_forms.h"
 #include "kel-challenges/src/satisfiability/text_forms/text_forms.h"
 #include "kel/core/failure.h"
 
@@ -41,18 +42,27 @@ void add_challenge_options(CLI::App& command, ChallengeOptions& options) {
   dimacs->excludes(track);
 }
 
-std::string read_input_file(const std::string& path, const std::string& what) {
+std::string read_input_file(const std::string& path, const std::string& what,
+                            std::uint64_t max_bytes) {
+  const std::string name = what + " " + satisfiability::forms::printable(path);
   std::FILE* in = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
-  if (in == nullptr) input_error(what + " " + path + ": cannot open: " + std::strerror(errno));
+  if (in == nullptr) input_error(name + ": cannot open: " + std::strerror(errno));
   std::string text;
   char buffer[1 << 16];
   std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+  bool too_long = false;
+  while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
+    if (n > max_bytes - text.size()) {
+      too_long = true;
+      break;
+    }
     text.append(buffer, n);
-  bool failed = std::ferror(in) != 0;
+  }
+  bool failed = !too_long && std::ferror(in) != 0;
   int error = errno;
   if (in != stdin) std::fclose(in);
-  if (failed) input_error(what + " " + path + ": cannot read: " + std::strerror(error));
+  if (failed) input_error(name + ": cannot read: " + std::strerror(error));
+  if (too_long) input_error(name + ": longer than " + std::to_string(max_bytes) + " bytes");
   return text;
 }
 
@@ -110,14 +120,14 @@ Track track_option(const std::string& option, const std::string& text) {
 Challenge load_challenge(const ChallengeOptions& options) {
   std::string error;
   if (!options.challenge_file.empty()) {
-    std::string text = read_input_file(options.challenge_file, "--challenge");
+    std::string text = read_input_file(options.challenge_file, "--challenge", UINT64_MAX);
     std::optional<Challenge> challenge = satisfiability::read_challenge_record(text, error);
     if (!challenge) input_error("--challenge " + options.challenge_file + ": " + error);
     return std::move(*challenge);
   }
   if (!options.dimacs_file.empty()) {
     Seed seed = seed_option("--seed", options.seed_hex);
-    std::string text = read_input_file(options.dimacs_file, "--dimacs");
+    std::string text = read_input_file(options.dimacs_file, "--dimacs", UINT64_MAX);
     std::optional<Challenge> challenge = satisfiability::read_dimacs(text, error);
     if (!challenge) input_error("--dimacs " + options.dimacs_file + ": " + error);
     challenge->seed = seed;

@@ -286,8 +286,15 @@ TEST(KelVerify, SaysSatisfiedOrNamesTheFirstUnsatisfiedClause) {
        "",
        2,
        "",
-       "the solution assigns 2 variables but the challenge has 3"},
+       "its variable count 2 is not the 3 required"},
       {"not base64", {"--solution", "@@@"}, "", 2, "", "--solution"},
+      // The challenge is read first: a text longer than any of 3 variables is not read whole.
+      {"longer than any text of the challenge's count",
+       {"--solution", "@-"},
+       std::string(1 << 20, 'A'),
+       2,
+       "",
+       "--solution @-: longer than"},
       {"missing file", {"--solution", "@/nonexistent/s"}, "", 2, "", "cannot open"},
   };
   for (const Case& c : cases) {

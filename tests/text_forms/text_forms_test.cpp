@@ -359,6 +359,66 @@ TEST(SolutionText, RefusesEveryMalformedLayer) {
       [](std::string_view text, std::string& error) { return read_solution_text(text, error); });
 }
 
+// A zlib stream that stores `raw` in one stored block and then pads it with `padding` empty
+// stored blocks (5 bytes each): valid zlib, but far larger than what it inflates to.
+std::vector<unsigned char> padded_stream(const std::vector<unsigned char>& raw,
+                                         std::size_t padding) {
+  std::vector<unsigned char> out = {0x78, 0x01};
+  auto stored = [&](bool final, const unsigned char* data, std::uint16_t n) {
+    out.insert(out.end(), {static_cast<unsigned char>(final ? 1 : 0), static_cast<unsigned char>(n),
+                           static_cast<unsigned char>(n >> 8), static_cast<unsigned char>(~n),
+                           static_cast<unsigned char>(~n >> 8)});
+    out.insert(out.end(), data, data + n);
+  };
+  stored(false, raw.data(), static_cast<std::uint16_t>(raw.size()));
+  for (std::size_t i = 0; i < padding; ++i)
+    stored(false, nullptr, 0);
+  stored(true, nullptr, 0);
+  uLong adler = adler32(adler32(0, nullptr, 0), raw.data(), static_cast<uInt>(raw.size()));
+  for (int shift = 24; shift >= 0; shift -= 8)
+    out.push_back(static_cast<unsigned char>(adler >> shift));
+  return out;
+}
+
+// A count beyond 2^32 whose stream holds a few bytes: the padding lets it pass the inflate-ratio
+// bound, and only the count of bytes really inflated can refuse it.
+TEST(SolutionText, MustInflateToExactlyItsCountAtEverySize) {
+  const std::uint64_t forged = (1ULL << 32) + 3;
+  const std::size_t padding = (forged + 8) / 1032 / 5 + 1;
+  std::string error;
+  EXPECT_FALSE(
+      read_solution_text(base64(padded_stream(serialized(forged, {1, 0, 1}), padding)), error));
+  EXPECT_NE(error.find("holds 3 variables, fewer than its count 4294967299"), std::string::npos)
+      << error;
+  // The same padding around a count that the data does fill is a valid stream.
+  auto padded = read_solution_text(base64(padded_stream(serialized(3, {1, 0, 1}), 1000)), error);
+  ASSERT_TRUE(padded) << error;
+  EXPECT_EQ(padded->variables.size(), 3u);
+}
+
+// A reader told the count it needs refuses any other count from the 8 count bytes alone: the
+// corrupt data behind them is never inflated.
+TEST(SolutionText, WithAnExpectedCountRefusesAnotherCountBeforeInflatingTheRest) {
+  std::vector<unsigned char> corrupt_after_count = padded_stream(serialized(5, {2, 2, 2}), 0);
+  corrupt_after_count[corrupt_after_count.size() - 1] ^= 1;
+  const std::string good = base64(zlib(serialized(3, {1, 0, 1})));
+  const std::string expectation(solution_expectation);
+  for (std::uint64_t expected : {0ULL, 2ULL, 4ULL, 1ULL << 40}) {
+    expect_refused(
+        {{good, {"its variable count 3 is not the " + std::to_string(expected) + " required"}},
+         {base64(corrupt_after_count), {"its variable count 5 is not the", expectation}}},
+        [&](std::string_view text, std::string& error) {
+          return read_solution_text(text, expected, error);
+        });
+  }
+  std::string error;
+  auto three = read_solution_text(good, 3, error);
+  ASSERT_TRUE(three) << error;
+  EXPECT_EQ(three->variables.size(), 3u);
+  EXPECT_FALSE(read_solution_text(base64(corrupt_after_count), 5, error));
+  EXPECT_NE(error.find("corrupt"), std::string::npos) << error;
+}
+
 TEST(SolutionText, AsAJsonValueMustBeAString) {
   Solution s{kel::Vec<std::uint8_t>::zeroed(2)};
   std::string error;

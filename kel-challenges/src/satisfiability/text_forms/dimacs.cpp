@@ -24,8 +24,6 @@ std::string at_line(std::size_t line, const std::string& what) {
 }
 
 std::string quoted(std::string_view word) {
-  constexpr std::size_t shown = 40;
-  if (word.size() > shown) return "'" + forms::printable(word.substr(0, shown)) + "...'";
   return "'" + forms::printable(word) + "'";
 }
 
@@ -127,7 +125,7 @@ private:
     }
     if (ec == std::errc::result_out_of_range || value < -std::numeric_limits<Literal>::max() ||
         value > std::numeric_limits<Literal>::max()) {
-      error = at_line(line, "literal " + std::string(word) + " is outside the 32-bit range");
+      error = at_line(line, "literal " + forms::printable(word) + " is outside the 32-bit range");
       return false;
     }
     if (value == 0) {
@@ -137,7 +135,7 @@ private:
     }
     std::uint64_t variable = static_cast<std::uint64_t>(negative ? -value : value);
     if (variable > num_variables_) {
-      error = at_line(line, "literal " + std::string(word) + " is beyond the " +
+      error = at_line(line, "literal " + forms::printable(word) + " is beyond the " +
                                 std::to_string(num_variables_) + " variables of the header");
       return false;
     }

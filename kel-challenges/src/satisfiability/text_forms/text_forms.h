@@ -59,11 +59,19 @@ void write_challenge_record(const Challenge& challenge, std::string& out);
 bool write_challenge_record(const Challenge& challenge, std::FILE* out);
 
 // ---- Solution (text) ----
-// `text` is the bare base64 text.
+// `text` is the bare base64 text. It must inflate to exactly 8 + count bytes.
 std::optional<Solution> read_solution_text(std::string_view text, std::string& error);
+// The same for a text that must hold exactly `expected_count` variables: any other count is
+// refused as soon as it is read, before anything past it is inflated.
+std::optional<Solution> read_solution_text(std::string_view text, std::uint64_t expected_count,
+                                           std::string& error);
 // `json` is one JSON value, which must be a string holding the base64 text.
 std::optional<Solution> read_solution_value(std::string_view json, std::string& error);
 std::string write_solution_text(const Solution& solution);
+// The longest Solution text of `count` variables that the writer can produce (zlib's bound for
+// the serialized bytes, in base64): a reader expecting `count` variables can refuse a longer
+// text unread.
+std::uint64_t max_solution_text_size(std::uint64_t count);
 
 // ---- SolutionData (keyed record, JSON) ----
 // Reads the record only; the solution text inside is not decoded (use read_solution_text).
