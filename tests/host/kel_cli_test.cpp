@@ -294,7 +294,7 @@ TEST(KelVerify, SaysSatisfiedOrNamesTheFirstUnsatisfiedClause) {
        std::string(1 << 20, 'A'),
        2,
        "",
-       "--solution @-: longer than"},
+       "--solution -: longer than"},
       {"missing file", {"--solution", "@/nonexistent/s"}, "", 2, "", "cannot open"},
   };
   for (const Case& c : cases) {
