@@ -1,5 +1,6 @@
 // The challenge's text forms: each form round-trips, each malformed input is refused with a
 // message that says what was wrong, and a value of another kind names the type's expectation.
+#include "kel-challenges/src/satisfiability/text_forms/dimacs.h"
 #include "kel-challenges/src/satisfiability/text_forms/text_forms.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -441,6 +443,64 @@ TEST(ReaderErrors, StayOnOneLineWhateverTheInputHolds) {
   EXPECT_EQ(error.find('\n'), std::string::npos) << error;
   EXPECT_FALSE(read_solution_data(R"({"a\nb\u0001":1})", error));
   EXPECT_NE(error.find("a\\nb\\x01"), std::string::npos) << error;
+}
+
+// Whatever an input holds, a refusal quotes at most its first 60 bytes (never half a UTF-8
+// sequence), then "…": a megabyte key or word does not become a megabyte error line.
+TEST(ReaderErrors, QuoteAtMostTheFirst60Bytes) {
+  const std::string big(1 << 20, 'k');
+  const std::string accented = "x" + [] {
+    std::string s;
+    for (int i = 0; i < 100; ++i)
+      s += "\xc3\xa9"; // é
+    return s;
+  }();
+  const std::string seed = "\"seed\":\"" + std::string(64, '0') + "\"";
+  struct Case {
+    const char* name;
+    std::function<bool(std::string&)> refuses;
+    std::string quoted; // the start of the input as the error must quote it
+  } cases[] = {
+      {"unknown record key",
+       [&](std::string& e) { return !read_challenge_record("{\"" + big + "\":1}", e); },
+       std::string(60, 'k')},
+      {"unknown SolutionData key",
+       [&](std::string& e) { return !read_solution_data("{\"" + accented + "\":1}", e); },
+       accented.substr(0, 59)},
+      {"seed string",
+       [&](std::string& e) {
+         return !read_challenge_record("{\"seed\":\"" + big + "\",\"num_variables\":1}", e);
+       },
+       std::string(60, 'k')},
+      {"clause string",
+       [&](std::string& e) {
+         return !read_challenge_record(
+             "{" + seed + ",\"num_variables\":1,\"clauses\":[[\"" + big + "\"]]}", e);
+       },
+       std::string(60, 'k')},
+      {"track text", [&](std::string& e) { return !read_track(big, e); }, std::string(60, 'k')},
+      {"track key", [&](std::string& e) { return !read_track(big + "=1", e); },
+       std::string(60, 'k')},
+      {"DIMACS word", [&](std::string& e) { return !read_dimacs("p cnf 1 1\n" + big, e); },
+       std::string(60, 'k')},
+      {"DIMACS literal beyond the range",
+       [&](std::string& e) { return !read_dimacs("p cnf 1 1\n" + std::string(1000, '9'), e); },
+       std::string(60, '9')},
+      {"control bytes", [&](std::string& e) { return !read_track(std::string(100, '\n'), e); },
+       [] {
+         std::string s;
+         for (int i = 0; i < 60; ++i)
+           s += "\\n";
+         return s;
+       }()},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    ASSERT_TRUE(c.refuses(error)) << c.name;
+    EXPECT_LT(error.size(), 400u) << c.name << ": " << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << c.name;
+    EXPECT_NE(error.find(c.quoted + "\u2026"), std::string::npos) << c.name << ": " << error;
+  }
 }
 
 TEST(SolutionDataRecord, RoundTrips) {

@@ -15,10 +15,10 @@ std::string describe_number(const json::Number& n) {
   return "floating point `" + std::string(buffer, end) + "`";
 }
 
-std::string printable(std::string_view text) {
+std::string printable(std::string_view text, std::size_t limit) {
   std::string_view shown = text;
-  if (shown.size() > quoted_bytes) {
-    std::size_t cut = quoted_bytes;
+  if (shown.size() > limit) {
+    std::size_t cut = limit;
     // Continuation bytes (10xxxxxx) belong to the sequence before them.
     while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
       --cut;

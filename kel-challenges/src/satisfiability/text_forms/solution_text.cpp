@@ -170,8 +170,8 @@ std::optional<Solution> read_solution(std::string_view text, const std::uint64_t
   Vec<std::uint8_t>& vars = solution.variables;
   while (vars.size() < count && rc != Z_STREAM_END) {
     const std::uint64_t have = vars.size();
-    const std::uint64_t room = std::min<std::uint64_t>(
-        {count - have, std::max<std::uint64_t>(have, 1 << 16), UINT32_MAX});
+    const std::uint64_t room =
+        std::min<std::uint64_t>({count - have, std::max<std::uint64_t>(have, 1 << 16), UINT32_MAX});
     vars.reserve_exact(room);
     unsigned char* at = vars.extend_uninitialized(room);
     rc = inflate_into(zs, at, static_cast<std::uint32_t>(room), got);
