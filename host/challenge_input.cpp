@@ -44,7 +44,7 @@ void add_challenge_options(CLI::App& command, ChallengeOptions& options) {
 
 std::string read_input_file(const std::string& path, const std::string& what,
                             std::uint64_t max_bytes) {
-  const std::string name = what + " " + satisfiability::forms::printable(path);
+  const std::string name = what + " " + shown_path(path);
   std::FILE* in = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
   if (in == nullptr) input_error(name + ": cannot open: " + std::strerror(errno));
   std::string text;
@@ -81,10 +81,11 @@ std::int64_t integer_option(const std::string& option, const std::string& text, 
   bool digits = !text.empty() && (std::isdigit(static_cast<unsigned char>(text[0])) ||
                                   (text[0] == '-' && text.size() > 1));
   if (!digits || end != text.data() + text.size() || ec == std::errc::invalid_argument)
-    input_error(option + ": '" + text + "' is not a decimal integer");
+    input_error(option + ": '" + satisfiability::forms::printable(text) +
+                "' is not a decimal integer");
   if (ec == std::errc::result_out_of_range || value < min || value > max)
-    input_error(option + ": " + text + " is out of range (" + std::to_string(min) + " to " +
-                std::to_string(max) + ")");
+    input_error(option + ": " + satisfiability::forms::printable(text) + " is out of range (" +
+                std::to_string(min) + " to " + std::to_string(max) + ")");
   return value;
 }
 
@@ -107,13 +108,14 @@ Track track_option(const std::string& option, const std::string& text) {
   // and builds its tables with a signed 64-bit size: refuse what it cannot build up front.
   const auto high = static_cast<std::int32_t>(static_cast<std::uint32_t>(track->num_variables + 1));
   if (high <= 1) {
-    input_error(option + " " + text +
+    input_error(option + " " + satisfiability::forms::printable(text) +
                 ": num_variables modulo 2^32 must lie in 1..2147483646 for the generator");
   }
   const double clauses = static_cast<double>(track->num_variables) *
                          static_cast<double>(track->clauses_to_variables_ratio) / 1000.0;
   if (clauses >= static_cast<double>(INT64_MAX / 12))
-    input_error(option + " " + text + ": too many clauses to generate");
+    input_error(option + " " + satisfiability::forms::printable(text) +
+                ": too many clauses to generate");
   return *track;
 }
 
@@ -139,7 +141,8 @@ Challenge load_challenge(const ChallengeOptions& options) {
     try {
       return Challenge::generate_instance(seed, track);
     } catch (const Failure& failure) {
-      input_error("--track " + options.track_text + ": cannot generate: " + failure.message);
+      input_error("--track " + satisfiability::forms::printable(options.track_text) +
+                  ": cannot generate: " + failure.message);
     }
   }
   input_error("no challenge given: use --challenge FILE, --dimacs FILE or --seed HEX64 --track "

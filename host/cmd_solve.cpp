@@ -3,9 +3,13 @@
 #include "host/challenge_input.h"
 #include "host/cli.h"
 #include "host/lib/host_allocator.h"
+#include "host/output_file.h"
 #include "host/solve_report.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,10 +29,6 @@ struct SolveOptions {
   std::string module_path;
 };
 
-void print(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-}
-
 int run_solve(const SolveOptions& options) {
   std::int64_t fuel = integer_option("--fuel", options.fuel, 0);
   std::int64_t repeat = integer_option("--repeat", options.repeat, 1, 1000000);
@@ -46,16 +46,16 @@ int run_solve(const SolveOptions& options) {
     SolveResult result = solve_once(*module, challenge, hyperparameters, fuel);
     all_succeeded = all_succeeded && result.succeeded();
     if (options.format == "json") {
-      print(json_report(result) + "\n");
+      write_stdout(json_report(result) + "\n");
     } else if (options.format == "competition") {
-      print(competition_report(result));
+      write_stdout(competition_report(result));
     } else {
       if (repeat > 1)
-        print("call " + std::to_string(call) + " of " + std::to_string(repeat) + "\n");
-      print(text_report(result));
+        write_stdout("call " + std::to_string(call) + " of " + std::to_string(repeat) + "\n");
+      write_stdout(text_report(result));
     }
   }
-  std::fflush(stdout);
+  finish_stdout();
   if (options.format == "competition") return all_succeeded ? 10 : exit_ok;
   return all_succeeded ? exit_ok : exit_unsatisfied;
 }
@@ -95,8 +95,8 @@ void add_solve_command(CLI::App& app) {
       ->type_name("PATH")
       ->default_str("lib/libvelunder.so beside the kel executable's bin/");
   solve->footer("Exit status: 0 satisfied, 1 not satisfied or an error returned, 2 usage or "
-                "input error, 3 refused allocation, 87 fuel exhausted; with --format competition "
-                "10 satisfied, 0 otherwise.");
+                "input error, 3 refused allocation or out of memory, 4 output not written, 87 fuel "
+                "exhausted; with --format competition 10 satisfied, 0 otherwise.");
   solve->callback([options] {
     int status = run_solve(*options);
     if (status != 0) throw ExitError{status, ""};
@@ -114,8 +114,18 @@ void add_help_command(CLI::App& app) {
         load_module(module_path->empty() ? default_module_path() : *module_path);
     std::fflush(stdout);
     module->help();
-    std::fflush(stdout);
+    // The help text has no result to return a failure in: a text that could not be written
+    // ends the process abnormally, after the one line that says so.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+      int error = errno;
+      std::fprintf(stderr, "kel: cannot write the help text to standard output%s%s\n",
+                   error != 0 ? ": " : "", error != 0 ? std::strerror(error) : "");
+      std::abort();
+    }
   });
+  help->footer("Exit status: 0 the help text was written, 2 usage error; a help text that cannot "
+               "be written ends the process abnormally (SIGABRT) after one line on standard "
+               "error.");
 }
 
 } // namespace kel::host

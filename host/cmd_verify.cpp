@@ -2,6 +2,7 @@
 #include "host/challenge_input.h"
 #include "host/cli.h"
 #include "host/lib/module.h"
+#include "host/output_file.h"
 #include "kel-challenges/src/satisfiability/text_forms/json_forms.h"
 #include "kel-challenges/src/satisfiability/text_forms/text_forms.h"
 
@@ -42,7 +43,7 @@ int run_verify(const VerifyOptions& options) {
   std::string text = options.solution;
   std::string source = "--solution";
   if (!text.empty() && text[0] == '@') {
-    source = "--solution " + satisfiability::forms::printable(text);
+    source = "--solution " + shown_path(text);
     // Room for the line breaks and spaces a text file may wrap it in.
     text = read_input_file(text.substr(1), "--solution", longest + longest / 64 + 4096);
   }
@@ -61,13 +62,14 @@ int run_verify(const VerifyOptions& options) {
   std::vector<std::uint8_t> variables(vars.begin(), vars.end());
   AssignmentCheck check = check_assignment(boundary_view(challenge), variables);
   if (check.unsatisfied == 0) {
-    std::printf("satisfied\n");
+    write_stdout("satisfied\n");
     return exit_ok;
   }
-  std::printf("not satisfied: %llu of %zu clauses unsatisfied; the first is clause %llu: %s\n",
-              static_cast<unsigned long long>(check.unsatisfied), challenge.clauses.size(),
-              static_cast<unsigned long long>(check.first_unsatisfied + 1),
-              clause_text(challenge.clauses[check.first_unsatisfied]).c_str());
+  write_stdout("not satisfied: " + std::to_string(check.unsatisfied) + " of " +
+               std::to_string(challenge.clauses.size()) +
+               " clauses unsatisfied; the first is clause " +
+               std::to_string(check.first_unsatisfied + 1) + ": " +
+               clause_text(challenge.clauses[check.first_unsatisfied]) + "\n");
   return exit_unsatisfied;
 }
 
@@ -83,7 +85,8 @@ void add_verify_command(CLI::App& app) {
                    "the Solution text (base64), or @FILE to read it from FILE (@- standard input)")
       ->type_name("TEXT|@FILE")
       ->required();
-  verify->footer("Exit status: 0 satisfied, 1 not satisfied, 2 usage or input error.");
+  verify->footer("Exit status: 0 satisfied, 1 not satisfied, 2 usage or input error, 3 out of "
+                 "memory, 4 output not written.");
   verify->callback([options] {
     int status = run_verify(*options);
     if (status != 0) throw ExitError{status, ""};
