@@ -111,6 +111,17 @@ TEST(KelSolve, ExitStatuses) {
        "",
        2,
        "out of range"},
+      // Whatever an argument holds, the line that quotes it stays short.
+      {"fuel of 100000 digits",
+       {"solve", "--dimacs", easy_file(), "--fuel", std::string(100000, '7')},
+       "",
+       2,
+       ": 777777777777777777777777777777777777777777777777777777777777\u2026 is out of range"},
+      {"format of 100000 bytes",
+       {"solve", "--dimacs", easy_file(), "--format", std::string(100000, 'x')},
+       "",
+       2,
+       "--format"},
       {"repeat 0",
        {"solve", "--dimacs", easy_file(), "--repeat", "0"},
        "",
@@ -139,6 +150,7 @@ TEST(KelSolve, ExitStatuses) {
     // Without an expected message the module may still report its own failure there.
     if (c.err_contains != nullptr) {
       EXPECT_TRUE(one_line(run.err)) << c.name << ": " << run.err;
+      EXPECT_LT(run.err.size(), 500u) << c.name;
       EXPECT_EQ(run.err.rfind("kel: ", 0), 0u) << c.name << ": " << run.err;
       EXPECT_NE(run.err.find(c.err_contains), std::string::npos) << c.name << ": " << run.err;
     }
