@@ -120,6 +120,7 @@ Track track_option(const std::string& option, const std::string& text) {
 }
 
 Challenge load_challenge(const ChallengeOptions& options) {
+  Activity activity("reading the challenge");
   std::string error;
   if (!options.challenge_file.empty()) {
     std::string text = read_input_file(options.challenge_file, "--challenge", UINT64_MAX);

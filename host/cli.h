@@ -6,6 +6,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -38,17 +39,24 @@ inline std::string shown_path(std::string_view path) {
 }
 
 // What the host is doing, for the one line that reports running out of memory ("kel: out of
-// memory while reading the challenge"). Scoped: the previous activity returns at the end.
+// memory while reading the challenge"). Scoped: the previous activity returns at the end, unless
+// the scope is left by an exception, whose report then still names it.
 class Activity {
 public:
-  explicit Activity(const char* what) : previous_(current_) { current_ = what; }
+  explicit Activity(const char* what)
+      : previous_(current_), exceptions_(std::uncaught_exceptions()) {
+    current_ = what;
+  }
   Activity(const Activity&) = delete;
   Activity& operator=(const Activity&) = delete;
-  ~Activity() { current_ = previous_; }
+  ~Activity() {
+    if (std::uncaught_exceptions() == exceptions_) current_ = previous_;
+  }
   static const char* now() { return current_; }
 
 private:
   const char* previous_;
+  int exceptions_;
   static inline const char* current_ = "running the command";
 };
 

@@ -44,6 +44,7 @@ void run_generate(const GenerateOptions& options) {
     input_error(std::string("cannot generate this instance: ") + failure.message);
   }
 
+  Activity activity("writing the instance");
   OutputFile out("-o", options.output);
   if (options.format == "dimacs") {
     const std::string comment = "kel instance seed " + satisfiability::format_seed_hex(*seed) +

@@ -94,6 +94,7 @@ int run_solve(const SolveOptions& options) {
   bool all_succeeded = true;
   for (std::int64_t call = 1; call <= repeat; ++call) {
     SolveResult result = solve_once(*module, challenge, hyperparameters, fuel);
+    Activity activity("building the report");
     all_succeeded = all_succeeded && result.succeeded();
     if (options.format == "json") {
       write_stdout(json_report(result) + "\n");

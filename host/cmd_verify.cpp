@@ -40,6 +40,7 @@ int run_verify(const VerifyOptions& options) {
   // any text of that count is refused before it is read.
   satisfiability::Challenge challenge = load_challenge(options.challenge);
   const std::uint64_t longest = satisfiability::max_solution_text_size(challenge.num_variables);
+  Activity reading("reading the Solution text");
   std::string text = options.solution;
   std::string source = "--solution";
   if (!text.empty() && text[0] == '@') {
@@ -58,6 +59,7 @@ int run_verify(const VerifyOptions& options) {
       satisfiability::read_solution_text(text, challenge.num_variables, error);
   if (!solution) input_error(source + ": " + error);
 
+  Activity activity("checking the solution");
   const auto& vars = solution->variables;
   std::vector<std::uint8_t> variables(vars.begin(), vars.end());
   AssignmentCheck check = check_assignment(boundary_view(challenge), variables);
