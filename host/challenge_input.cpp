@@ -119,22 +119,51 @@ Track track_option(const std::string& option, const std::string& text) {
   return *track;
 }
 
-Challenge load_challenge(const ChallengeOptions& options) {
-  Activity activity("reading the challenge");
+namespace {
+
+// Opens `path` (`-`: standard input) and hands the stream to `read`, a streaming reader, within
+// the budget of `memory_limit` bytes (negative: none).
+template <typename Read>
+Challenge read_challenge_file(const std::string& option, const std::string& path,
+                              std::int64_t memory_limit, Read read) {
+  const std::string name = option + " " + shown_path(path);
+  std::FILE* in = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
+  if (in == nullptr) input_error(name + ": cannot open: " + std::strerror(errno));
+  satisfiability::ReadBudget budget;
+  if (memory_limit >= 0) budget.max_bytes = static_cast<std::uint64_t>(memory_limit);
   std::string error;
+  errno = 0;
+  std::optional<Challenge> challenge = read(in, error, &budget);
+  const int read_errno = errno;
+  const bool failed = std::ferror(in) != 0;
+  if (in != stdin) std::fclose(in);
+  if (failed) input_error(name + ": cannot read: " + std::strerror(read_errno));
+  if (!challenge && budget.exhausted)
+    throw ExitError{exit_refused, name + ": " + error + " (--memory-limit)"};
+  if (!challenge) input_error(name + ": " + error);
+  return std::move(*challenge);
+}
+
+} // namespace
+
+Challenge load_challenge(const ChallengeOptions& options, std::int64_t memory_limit) {
+  Activity activity("reading the challenge");
   if (!options.challenge_file.empty()) {
-    std::string text = read_input_file(options.challenge_file, "--challenge", UINT64_MAX);
-    std::optional<Challenge> challenge = satisfiability::read_challenge_record(text, error);
-    if (!challenge) input_error("--challenge " + options.challenge_file + ": " + error);
-    return std::move(*challenge);
+    return read_challenge_file(
+        "--challenge", options.challenge_file, memory_limit,
+        [](std::FILE* in, std::string& error, satisfiability::ReadBudget* budget) {
+          return satisfiability::read_challenge_record(in, error, budget);
+        });
   }
   if (!options.dimacs_file.empty()) {
     Seed seed = seed_option("--seed", options.seed_hex);
-    std::string text = read_input_file(options.dimacs_file, "--dimacs", UINT64_MAX);
-    std::optional<Challenge> challenge = satisfiability::read_dimacs(text, error);
-    if (!challenge) input_error("--dimacs " + options.dimacs_file + ": " + error);
-    challenge->seed = seed;
-    return std::move(*challenge);
+    Challenge challenge = read_challenge_file(
+        "--dimacs", options.dimacs_file, memory_limit,
+        [](std::FILE* in, std::string& error, satisfiability::ReadBudget* budget) {
+          return satisfiability::read_dimacs(in, error, budget);
+        });
+    challenge.seed = seed;
+    return challenge;
   }
   if (!options.track_text.empty()) {
     Seed seed = seed_option("--seed", options.seed_hex);

@@ -72,7 +72,7 @@ int run_solve(const SolveOptions& options) {
   std::int64_t repeat = integer_option("--repeat", options.repeat, 1, 1000000);
   std::int64_t memory_limit =
       options.memory_limit.empty() ? -1 : integer_option("--memory-limit", options.memory_limit, 0);
-  satisfiability::Challenge challenge = load_challenge(options.challenge);
+  satisfiability::Challenge challenge = load_challenge(options.challenge, memory_limit);
   std::unique_ptr<Module> module =
       load_module(options.module_path.empty() ? default_module_path() : options.module_path);
   std::optional<std::string> hyperparameters;
@@ -134,8 +134,10 @@ void add_solve_command(CLI::App& app) {
       ->capture_default_str();
   solve
       ->add_option("--memory-limit", options->memory_limit,
-                   "refuse any allocation that would take the host's outstanding bytes past "
-                   "BYTES (exit status 3)")
+                   "refuse any allocation of the module that would take the host allocator's "
+                   "outstanding bytes past BYTES (exit status 3); reading a --challenge or "
+                   "--dimacs file is held to BYTES as well (the text kept, 24 bytes a clause, 4 "
+                   "a literal), a generated challenge is not")
       ->type_name("BYTES")
       ->default_str("no limit");
   solve->add_option("--format", options->format, "text, json (one object per call) or competition")
