@@ -72,9 +72,6 @@ int run_solve(const SolveOptions& options) {
   std::int64_t repeat = integer_option("--repeat", options.repeat, 1, 1000000);
   std::int64_t memory_limit =
       options.memory_limit.empty() ? -1 : integer_option("--memory-limit", options.memory_limit, 0);
-  satisfiability::Challenge challenge = load_challenge(options.challenge, memory_limit);
-  std::unique_ptr<Module> module =
-      load_module(options.module_path.empty() ? default_module_path() : options.module_path);
   std::optional<std::string> hyperparameters;
   if (options.hyperparameters_option->count() > 0) {
     // The module takes the text as UTF-8 without checking it: the host guarantees it.
@@ -89,6 +86,9 @@ int run_solve(const SolveOptions& options) {
     }
     hyperparameters = options.hyperparameters;
   }
+  satisfiability::Challenge challenge = load_challenge(options.challenge, memory_limit);
+  std::unique_ptr<Module> module =
+      load_module(options.module_path.empty() ? default_module_path() : options.module_path);
   set_memory_limit(memory_limit);
 
   bool all_succeeded = true;
