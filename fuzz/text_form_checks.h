@@ -19,9 +19,9 @@ namespace kel::fuzz {
   std::abort();
 }
 
-// An error quotes at most 60 bytes of its input, escaped: whatever the input, the line stays
-// short.
-inline constexpr std::size_t longest_error = 512;
+// An error quotes at most 60 bytes of its input at a time (each escaped to at most 4), and at most
+// twice: whatever the input, the line stays short.
+inline constexpr std::size_t longest_error = 1024;
 
 inline void check_error(const char* target, const std::string& error) {
   if (error.empty()) finding(target, "refused without an error message");
