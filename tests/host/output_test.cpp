@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace kel::test {
@@ -175,6 +176,35 @@ TEST_F(OutputFiles, LinksAreFollowedAndOtherTargetsWrittenInPlace) {
   KelRun missing = generate(path("no/such/folder.json"));
   EXPECT_EQ(missing.status, 2);
   EXPECT_NE(missing.err.find("cannot open for writing"), std::string::npos) << missing.err;
+}
+
+// Eight writers of two different instances at once: each replaces the file whole, so it ends as
+// one of the two, never a mixture (written in place, a short instance over a long one left the
+// long one's tail behind).
+TEST_F(OutputFiles, ConcurrentWritersLeaveOneWholeFile) {
+  const std::string small_track = "num_variables=5,clauses_to_variables_ratio=1000";
+  const std::string small = run_kel({"generate", "--seed", seed, "--track", small_track}).out;
+  const std::string target = path("shared.json");
+  std::vector<pid_t> writers;
+  for (int i = 0; i < 8; ++i) {
+    const std::string& t = i % 2 == 0 ? track : small_track;
+    const char* argv[] = {KEL_BINARY, "generate", "--seed",       seed.c_str(), "--track",
+                          t.c_str(),  "-o",       target.c_str(), nullptr};
+    pid_t pid = fork();
+    if (pid == 0) {
+      execv(KEL_BINARY, const_cast<char* const*>(argv));
+      _exit(127);
+    }
+    writers.push_back(pid);
+  }
+  for (pid_t pid : writers) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  const std::string result = read_file(target);
+  EXPECT_TRUE(result == expected_ || result == small) << result.size() << " bytes";
+  EXPECT_EQ(strays(dir_, {"shared.json"}), std::vector<std::string>{});
 }
 
 } // namespace
