@@ -1,6 +1,6 @@
-// Fuzzes the keyed Challenge record reader. A refused input gives a one-line error; an accepted
-// one a Challenge whose written record reads back to the same Challenge and writes again to the
-// same text.
+// Fuzzes the keyed Challenge record reader, on the text and through a stream. A refused input
+// gives a short one-line error (the same from both); an accepted one a Challenge whose written
+// record reads back to the same Challenge and writes again to the same text.
 #include "fuzz/text_form_checks.h"
 #include "kel-challenges/src/satisfiability/text_forms/text_forms.h"
 
@@ -9,6 +9,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   constexpr const char* target = "challenge_record";
   std::string error;
   auto challenge = read_challenge_record(kel::fuzz::as_text(data, size), error);
+  // Read through a stream, as the host reads a file, the text gives the same outcome.
+  std::string stream_error;
+  auto streamed =
+      kel::fuzz::read_through_stream(kel::fuzz::as_text(data, size), [&](std::FILE* in) {
+        return read_challenge_record(in, stream_error);
+      });
+  if (streamed.has_value() != challenge.has_value() || stream_error != error)
+    kel::fuzz::finding(target, "the stream reader disagrees: " + error + " / " + stream_error);
+  if (challenge && !kel::fuzz::same_challenge(*challenge, *streamed))
+    kel::fuzz::finding(target, "the stream reader reads another Challenge");
   if (!challenge) {
     kel::fuzz::check_error(target, error);
     return 0;

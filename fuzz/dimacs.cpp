@@ -1,6 +1,7 @@
-// Fuzzes the DIMACS reader. A refused input gives a one-line error; an accepted one a Challenge
-// whose written DIMACS text reads back to the same Challenge and writes again to the same text,
-// and whose literals all lie within the header's variable count.
+// Fuzzes the DIMACS reader, on the text and through a stream. A refused input gives a short
+// one-line error (the same from both); an accepted one a Challenge whose written DIMACS text
+// reads back to the same Challenge and writes again to the same text, and whose literals all lie
+// within the header's variable count.
 #include "kel-challenges/src/satisfiability/text_forms/dimacs.h"
 #include "fuzz/text_form_checks.h"
 
@@ -9,6 +10,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   constexpr const char* target = "dimacs";
   std::string error;
   auto challenge = read_dimacs(kel::fuzz::as_text(data, size), error);
+  // Read through a stream, as the host reads a file, the text gives the same outcome.
+  std::string stream_error;
+  auto streamed = kel::fuzz::read_through_stream(
+      kel::fuzz::as_text(data, size), [&](std::FILE* in) { return read_dimacs(in, stream_error); });
+  if (streamed.has_value() != challenge.has_value() || stream_error != error)
+    kel::fuzz::finding(target, "the stream reader disagrees: " + error + " / " + stream_error);
+  if (challenge && !kel::fuzz::same_challenge(*challenge, *streamed))
+    kel::fuzz::finding(target, "the stream reader reads another Challenge");
   if (!challenge) {
     kel::fuzz::check_error(target, error);
     return 0;

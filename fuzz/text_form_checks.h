@@ -4,6 +4,8 @@
 
 #include "kel-challenges/src/satisfiability/challenge.h"
 
+#include <zlib.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,9 +19,25 @@ namespace kel::fuzz {
   std::abort();
 }
 
+// An error quotes at most 60 bytes of its input at a time (each escaped to at most 4), and at most
+// twice: whatever the input, the line stays short.
+inline constexpr std::size_t longest_error = 1024;
+
 inline void check_error(const char* target, const std::string& error) {
   if (error.empty()) finding(target, "refused without an error message");
   if (error.find('\n') != std::string::npos) finding(target, "an error of more than one line");
+  if (error.size() > longest_error)
+    finding(target, "an error of " + std::to_string(error.size()) + " bytes");
+}
+
+// Reads `text` through a stream, as the host reads a file, with `read(FILE*, error)`.
+template <typename Read> auto read_through_stream(std::string_view text, Read read) {
+  std::string copy(text);
+  std::FILE* in = fmemopen(copy.empty() ? nullptr : copy.data(), copy.size(), "r");
+  if (in == nullptr) in = std::tmpfile(); // fmemopen refuses an empty buffer on some systems
+  auto result = read(in);
+  std::fclose(in);
+  return result;
 }
 
 inline bool same_clauses(const satisfiability::Challenge& a, const satisfiability::Challenge& b) {
@@ -41,6 +59,43 @@ inline bool same_challenge(const satisfiability::Challenge& a, const satisfiabil
 
 inline std::string_view as_text(const std::uint8_t* data, std::size_t size) {
   return {reinterpret_cast<const char*>(data), size};
+}
+
+// How many bytes the zlib stream inside a base64 text inflates to, counted up to `cap` (reaching
+// it means at least that many); -1 when the text is not base64 of a complete zlib stream.
+inline std::int64_t inflated_size(std::string_view text, std::uint64_t cap) {
+  static const std::string alphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string packed;
+  std::uint32_t bits = 0;
+  int count = 0;
+  for (char c : text) {
+    if (c == '=') break;
+    std::size_t v = alphabet.find(c);
+    if (v == std::string::npos) return -1;
+    bits = bits << 6 | static_cast<std::uint32_t>(v);
+    count += 6;
+    if (count >= 8) {
+      count -= 8;
+      packed += static_cast<char>(bits >> count);
+    }
+  }
+  z_stream zs{};
+  if (inflateInit(&zs) != Z_OK) return -1;
+  zs.next_in = reinterpret_cast<Bytef*>(packed.data());
+  zs.avail_in = static_cast<uInt>(packed.size());
+  unsigned char out[1 << 14];
+  std::uint64_t total = 0;
+  int rc = Z_OK;
+  while (rc == Z_OK && total < cap) {
+    zs.next_out = out;
+    zs.avail_out = sizeof out;
+    rc = inflate(&zs, Z_NO_FLUSH);
+    total += sizeof out - zs.avail_out;
+  }
+  inflateEnd(&zs);
+  if (rc != Z_STREAM_END && total < cap) return -1;
+  return static_cast<std::int64_t>(total < cap ? total : cap);
 }
 
 } // namespace kel::fuzz

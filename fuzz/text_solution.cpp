@@ -1,6 +1,7 @@
 // Fuzzes the Solution readers (the bare base64 text and the JSON string value) and the
-// SolutionData record. A refused input gives a one-line error; an accepted one a value whose
-// written text reads back to the same value and writes again to the same text.
+// SolutionData record. A refused input gives a short one-line error; an accepted one a value
+// whose text inflates to exactly its count and whose written text reads back to the same value
+// and writes again to the same text. A count that is expected is the only one accepted.
 #include "fuzz/text_form_checks.h"
 #include "kel-challenges/src/satisfiability/text_forms/text_forms.h"
 
@@ -10,6 +11,8 @@ using namespace kel::satisfiability;
 using kel::fuzz::finding;
 
 constexpr const char* target = "text_solution";
+
+void check_written(const Solution& solution);
 
 bool same(const Solution& a, const Solution& b) {
   return a.variables.size() == b.variables.size() &&
@@ -21,11 +24,34 @@ void check_solution(const std::optional<Solution>& solution, const std::string& 
   if (!solution) return kel::fuzz::check_error(target, error);
   for (std::uint8_t b : solution->variables)
     if (b > 1) finding(target, "a variable that is neither 0 nor 1");
-  std::string written = write_solution_text(*solution);
+  check_written(*solution);
+}
+
+// A bare text that is accepted inflates to exactly its 8 count bytes and one byte a variable,
+// and is accepted again when that count is expected, refused when another is.
+void check_count(std::string_view text, const Solution& solution) {
+  const std::uint64_t n = solution.variables.size();
+  if (kel::fuzz::inflated_size(text, 8 + n + 1) != static_cast<std::int64_t>(8 + n))
+    finding(target, "accepted a text that does not inflate to 8 + its count bytes");
+  std::string error;
+  auto expected = read_solution_text(text, n, error);
+  if (!expected || !same(*expected, solution))
+    finding(target, "refused when its own count is expected: " + error);
+  for (std::uint64_t other : {n + 1, n - 1}) {
+    error.clear();
+    if (read_solution_text(text, other, error)) finding(target, "accepted another count");
+    kel::fuzz::check_error(target, error);
+  }
+}
+
+// The written text reads back to the same value, holding exactly its count.
+void check_written(const Solution& solution) {
+  std::string written = write_solution_text(solution);
   std::string again_error;
   auto again = read_solution_text(written, again_error);
   if (!again) finding(target, "written solution is refused: " + again_error);
-  if (!same(*again, *solution)) finding(target, "written solution reads back to another value");
+  if (!same(*again, solution)) finding(target, "written solution reads back to another value");
+  check_count(written, solution);
   if (write_solution_text(*again) != written)
     finding(target, "solution writes differently the second time");
 }
@@ -35,7 +61,19 @@ void check_solution(const std::optional<Solution>& solution, const std::string& 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text = kel::fuzz::as_text(data, size);
   std::string error;
-  check_solution(read_solution_text(text, error), error);
+  std::optional<Solution> bare = read_solution_text(text, error);
+  check_solution(bare, error);
+  if (bare) {
+    check_count(text, *bare);
+  } else {
+    // Refused without a count, refused with any.
+    for (std::uint64_t count : {0, 3}) {
+      std::string counted_error;
+      if (read_solution_text(text, count, counted_error))
+        finding(target, "accepted only when a count is expected");
+      kel::fuzz::check_error(target, counted_error);
+    }
+  }
   error.clear();
   check_solution(read_solution_value(text, error), error);
 

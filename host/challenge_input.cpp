@@ -1,6 +1,7 @@
 #include "host/challenge_input.h"
 
 #include "kel-challenges/src/satisfiability/text_forms/dimacs.h"
+#include "kel-challenges/src/satisfiability/text_forms/json_forms.h"
 #include "kel-challenges/src/satisfiability/text_forms/text_forms.h"
 #include "kel/core/failure.h"
 
@@ -41,18 +42,27 @@ void add_challenge_options(CLI::App& command, ChallengeOptions& options) {
   dimacs->excludes(track);
 }
 
-std::string read_input_file(const std::string& path, const std::string& what) {
+std::string read_input_file(const std::string& path, const std::string& what,
+                            std::uint64_t max_bytes) {
+  const std::string name = what + " " + shown_path(path);
   std::FILE* in = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
-  if (in == nullptr) input_error(what + " " + path + ": cannot open: " + std::strerror(errno));
+  if (in == nullptr) input_error(name + ": cannot open: " + std::strerror(errno));
   std::string text;
   char buffer[1 << 16];
   std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+  bool too_long = false;
+  while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
+    if (n > max_bytes - text.size()) {
+      too_long = true;
+      break;
+    }
     text.append(buffer, n);
-  bool failed = std::ferror(in) != 0;
+  }
+  bool failed = !too_long && std::ferror(in) != 0;
   int error = errno;
   if (in != stdin) std::fclose(in);
-  if (failed) input_error(what + " " + path + ": cannot read: " + std::strerror(error));
+  if (failed) input_error(name + ": cannot read: " + std::strerror(error));
+  if (too_long) input_error(name + ": longer than " + std::to_string(max_bytes) + " bytes");
   return text;
 }
 
@@ -71,10 +81,11 @@ std::int64_t integer_option(const std::string& option, const std::string& text, 
   bool digits = !text.empty() && (std::isdigit(static_cast<unsigned char>(text[0])) ||
                                   (text[0] == '-' && text.size() > 1));
   if (!digits || end != text.data() + text.size() || ec == std::errc::invalid_argument)
-    input_error(option + ": '" + text + "' is not a decimal integer");
+    input_error(option + ": '" + satisfiability::forms::printable(text) +
+                "' is not a decimal integer");
   if (ec == std::errc::result_out_of_range || value < min || value > max)
-    input_error(option + ": " + text + " is out of range (" + std::to_string(min) + " to " +
-                std::to_string(max) + ")");
+    input_error(option + ": " + satisfiability::forms::printable(text) + " is out of range (" +
+                std::to_string(min) + " to " + std::to_string(max) + ")");
   return value;
 }
 
@@ -97,31 +108,62 @@ Track track_option(const std::string& option, const std::string& text) {
   // and builds its tables with a signed 64-bit size: refuse what it cannot build up front.
   const auto high = static_cast<std::int32_t>(static_cast<std::uint32_t>(track->num_variables + 1));
   if (high <= 1) {
-    input_error(option + " " + text +
+    input_error(option + " " + satisfiability::forms::printable(text) +
                 ": num_variables modulo 2^32 must lie in 1..2147483646 for the generator");
   }
   const double clauses = static_cast<double>(track->num_variables) *
                          static_cast<double>(track->clauses_to_variables_ratio) / 1000.0;
   if (clauses >= static_cast<double>(INT64_MAX / 12))
-    input_error(option + " " + text + ": too many clauses to generate");
+    input_error(option + " " + satisfiability::forms::printable(text) +
+                ": too many clauses to generate");
   return *track;
 }
 
-Challenge load_challenge(const ChallengeOptions& options) {
+namespace {
+
+// Opens `path` (`-`: standard input) and hands the stream to `read`, a streaming reader, within
+// the budget of `memory_limit` bytes (negative: none).
+template <typename Read>
+Challenge read_challenge_file(const std::string& option, const std::string& path,
+                              std::int64_t memory_limit, Read read) {
+  const std::string name = option + " " + shown_path(path);
+  std::FILE* in = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
+  if (in == nullptr) input_error(name + ": cannot open: " + std::strerror(errno));
+  satisfiability::ReadBudget budget;
+  if (memory_limit >= 0) budget.max_bytes = static_cast<std::uint64_t>(memory_limit);
   std::string error;
+  errno = 0;
+  std::optional<Challenge> challenge = read(in, error, &budget);
+  const int read_errno = errno;
+  const bool failed = std::ferror(in) != 0;
+  if (in != stdin) std::fclose(in);
+  if (failed) input_error(name + ": cannot read: " + std::strerror(read_errno));
+  if (!challenge && budget.exhausted)
+    throw ExitError{exit_refused, name + ": " + error + " (--memory-limit)"};
+  if (!challenge) input_error(name + ": " + error);
+  return std::move(*challenge);
+}
+
+} // namespace
+
+Challenge load_challenge(const ChallengeOptions& options, std::int64_t memory_limit) {
+  Activity activity("reading the challenge");
   if (!options.challenge_file.empty()) {
-    std::string text = read_input_file(options.challenge_file, "--challenge");
-    std::optional<Challenge> challenge = satisfiability::read_challenge_record(text, error);
-    if (!challenge) input_error("--challenge " + options.challenge_file + ": " + error);
-    return std::move(*challenge);
+    return read_challenge_file(
+        "--challenge", options.challenge_file, memory_limit,
+        [](std::FILE* in, std::string& error, satisfiability::ReadBudget* budget) {
+          return satisfiability::read_challenge_record(in, error, budget);
+        });
   }
   if (!options.dimacs_file.empty()) {
     Seed seed = seed_option("--seed", options.seed_hex);
-    std::string text = read_input_file(options.dimacs_file, "--dimacs");
-    std::optional<Challenge> challenge = satisfiability::read_dimacs(text, error);
-    if (!challenge) input_error("--dimacs " + options.dimacs_file + ": " + error);
-    challenge->seed = seed;
-    return std::move(*challenge);
+    Challenge challenge = read_challenge_file(
+        "--dimacs", options.dimacs_file, memory_limit,
+        [](std::FILE* in, std::string& error, satisfiability::ReadBudget* budget) {
+          return satisfiability::read_dimacs(in, error, budget);
+        });
+    challenge.seed = seed;
+    return challenge;
   }
   if (!options.track_text.empty()) {
     Seed seed = seed_option("--seed", options.seed_hex);
@@ -129,7 +171,8 @@ Challenge load_challenge(const ChallengeOptions& options) {
     try {
       return Challenge::generate_instance(seed, track);
     } catch (const Failure& failure) {
-      input_error("--track " + options.track_text + ": cannot generate: " + failure.message);
+      input_error("--track " + satisfiability::forms::printable(options.track_text) +
+                  ": cannot generate: " + failure.message);
     }
   }
   input_error("no challenge given: use --challenge FILE, --dimacs FILE or --seed HEX64 --track "

@@ -23,11 +23,16 @@ struct ChallengeOptions {
 // Registers --challenge, --dimacs, --seed and --track on `command`.
 void add_challenge_options(CLI::App& command, ChallengeOptions& options);
 
-// Builds the challenge the options name; an input error is an ExitError (status 2).
-satisfiability::Challenge load_challenge(const ChallengeOptions& options);
+// Builds the challenge the options name; an input error is an ExitError (status 2). A file is
+// read as a stream, holding at most `memory_limit` bytes for the challenge (its kept text, 24
+// bytes a clause, 4 a literal; negative: no limit), or the ExitError has status 3.
+satisfiability::Challenge load_challenge(const ChallengeOptions& options,
+                                         std::int64_t memory_limit = -1);
 
-// Reads a whole file (`-`: standard input); an unreadable file is an ExitError naming `what`.
-std::string read_input_file(const std::string& path, const std::string& what);
+// Reads a whole file (`-`: standard input) of at most `max_bytes` bytes; an unreadable or longer
+// file is an ExitError naming `what`.
+std::string read_input_file(const std::string& path, const std::string& what,
+                            std::uint64_t max_bytes);
 
 // The view of a Challenge as the boundary record it is laid out as.
 inline const kel_challenge& boundary_view(const satisfiability::Challenge& challenge) {

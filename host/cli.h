@@ -2,9 +2,13 @@
 // reports an input error (one line on standard error, a non-zero status, never a crash).
 #pragma once
 
+#include "kel-challenges/src/satisfiability/text_forms/json_forms.h"
+
 #include <CLI/CLI.hpp>
 
+#include <exception>
 #include <string>
+#include <string_view>
 
 namespace kel::host {
 
@@ -13,7 +17,9 @@ enum ExitStatus : int {
   exit_ok = 0,
   exit_unsatisfied = 1, // the last delivery does not satisfy, or the call returned an error
   exit_usage = 2,       // a usage or input error
-  exit_refused = 3,     // the host refused an allocation (set by __kel_alloc_error)
+  exit_refused = 3,     // the host refused an allocation (set by __kel_alloc_error), or ran
+                        // out of memory itself
+  exit_unwritten = 4,   // the output could not be written
   exit_exhausted = 87,  // the module ended the process on an exhausted budget
 };
 
@@ -23,9 +29,36 @@ struct ExitError {
   std::string message;
 };
 
+// A path as an error names it: control bytes escaped, at most 256 bytes of it.
+inline std::string shown_path(std::string_view path) {
+  return satisfiability::forms::printable(path, 256);
+}
+
 [[noreturn]] inline void input_error(std::string message) {
   throw ExitError{exit_usage, std::move(message)};
 }
+
+// What the host is doing, for the one line that reports running out of memory ("kel: out of
+// memory while reading the challenge"). Scoped: the previous activity returns at the end, unless
+// the scope is left by an exception, whose report then still names it.
+class Activity {
+public:
+  explicit Activity(const char* what)
+      : previous_(current_), exceptions_(std::uncaught_exceptions()) {
+    current_ = what;
+  }
+  Activity(const Activity&) = delete;
+  Activity& operator=(const Activity&) = delete;
+  ~Activity() {
+    if (std::uncaught_exceptions() == exceptions_) current_ = previous_;
+  }
+  static const char* now() { return current_; }
+
+private:
+  const char* previous_;
+  int exceptions_;
+  static inline const char* current_ = "running the command";
+};
 
 // Each subcommand lives in its own cmd_<name>.cpp and registers itself here.
 void add_solve_command(CLI::App& app);

@@ -5,6 +5,7 @@
 #include "host/bench_plot.h"
 #include "host/challenge_input.h"
 #include "host/cli.h"
+#include "host/output_file.h"
 #include "host/solve_report.h"
 #include "kel-challenges/src/satisfiability/text_forms/text_forms.h"
 #include "kel/core/failure.h"
@@ -310,19 +311,16 @@ void run_bench(const BenchOptions& options) {
     print_summary(rows, satisfiability::write_track(track), wall);
   else
     print_rows(rows, options.format);
-  std::fflush(stdout);
+  finish_stdout();
 
   if (!options.plot.empty()) {
     std::vector<PlotPoint> points;
     for (const Row& r : rows)
       points.push_back({r.solved, static_cast<double>(r.fuel_used), r.seconds});
     std::string svg = cactus_plot_svg(points, satisfiability::write_track(track));
-    std::FILE* out = std::fopen(options.plot.c_str(), "wb");
-    if (out == nullptr)
-      input_error("--plot " + options.plot + ": cannot open: " + std::strerror(errno));
-    bool ok = std::fwrite(svg.data(), 1, svg.size(), out) == svg.size();
-    ok = std::fclose(out) == 0 && ok;
-    if (!ok) input_error("--plot " + options.plot + ": cannot write");
+    OutputFile out("--plot", options.plot);
+    out.write(svg);
+    out.commit();
   }
 }
 
@@ -363,6 +361,8 @@ void add_bench_command(CLI::App& app) {
   bench->add_option("--module", options->module_path, "the solver module to load")
       ->type_name("PATH")
       ->default_str("lib/libvelunder.so beside the kel executable's bin/");
+  bench->footer("Exit status: 0 every challenge ran (solved or not), 2 usage or input error, 3 out "
+                "of memory, 4 output not written.");
   bench->callback([options] { run_bench(*options); });
 }
 

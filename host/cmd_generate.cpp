@@ -5,6 +5,7 @@
 // CNF, whose comment line carries the seed and the track.
 #include "host/challenge_input.h"
 #include "host/cli.h"
+#include "host/output_file.h"
 #include "kel-challenges/src/satisfiability/challenge.h"
 #include "kel-challenges/src/satisfiability/text_forms/dimacs.h"
 #include "kel-challenges/src/satisfiability/text_forms/text_forms.h"
@@ -30,45 +31,6 @@ struct GenerateOptions {
   std::string output;
 };
 
-// Where the instance goes: a file, or standard output for "-" and no -o.
-class Output {
-public:
-  explicit Output(const std::string& path) {
-    if (path.empty() || path == "-") {
-      file_ = stdout;
-    } else {
-      file_ = std::fopen(path.c_str(), "wb");
-      if (file_ == nullptr) input_error("cannot open " + path + " for writing");
-      owned_ = true;
-    }
-    path_ = path.empty() ? "standard output" : path;
-  }
-  Output(const Output&) = delete;
-  Output& operator=(const Output&) = delete;
-  ~Output() {
-    if (owned_) std::fclose(file_);
-  }
-
-  std::FILE* file() { return file_; }
-  void write(const std::string& text) {
-    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) failed();
-  }
-  void finish() {
-    bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
-    if (owned_) {
-      ok = std::fclose(file_) == 0 && ok;
-      owned_ = false;
-    }
-    if (!ok) failed();
-  }
-  [[noreturn]] void failed() { throw ExitError{exit_usage, "cannot write to " + path_}; }
-
-private:
-  std::FILE* file_ = nullptr;
-  bool owned_ = false;
-  std::string path_;
-};
-
 void run_generate(const GenerateOptions& options) {
   std::string error;
   const std::optional<Seed> seed = satisfiability::parse_seed_hex(options.seed, error);
@@ -82,16 +44,17 @@ void run_generate(const GenerateOptions& options) {
     input_error(std::string("cannot generate this instance: ") + failure.message);
   }
 
-  Output out(options.output);
+  Activity activity("writing the instance");
+  OutputFile out("-o", options.output);
   if (options.format == "dimacs") {
     const std::string comment = "kel instance seed " + satisfiability::format_seed_hex(*seed) +
                                 " track " + satisfiability::write_track(track);
-    if (!satisfiability::write_dimacs(challenge, out.file(), comment)) out.failed();
+    if (!satisfiability::write_dimacs(challenge, out.stream(), comment)) out.failed();
   } else {
-    if (!satisfiability::write_challenge_record(challenge, out.file())) out.failed();
+    if (!satisfiability::write_challenge_record(challenge, out.stream())) out.failed();
     out.write("\n");
   }
-  out.finish();
+  out.commit();
 }
 
 } // namespace
@@ -108,7 +71,12 @@ void add_generate_command(CLI::App& app) {
   cmd->add_option("--format", options->format, "json (the keyed Challenge record) or dimacs")
       ->check(CLI::IsMember({"json", "dimacs"}))
       ->capture_default_str();
-  cmd->add_option("-o,--output", options->output, "write to FILE instead of standard output");
+  cmd->add_option("-o,--output", options->output,
+                  "write to FILE instead of standard output; a regular file is replaced whole "
+                  "once the instance is complete, never left partly written")
+      ->type_name("FILE");
+  cmd->footer("Exit status: 0 written, 2 usage or input error, 3 out of memory, 4 output not "
+              "written (FILE is then left as it was).");
   cmd->callback([options] { run_generate(*options); });
 }
 

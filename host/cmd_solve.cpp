@@ -3,12 +3,17 @@
 #include "host/challenge_input.h"
 #include "host/cli.h"
 #include "host/lib/host_allocator.h"
+#include "host/output_file.h"
 #include "host/solve_report.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kel::host {
 
@@ -25,8 +30,41 @@ struct SolveOptions {
   std::string module_path;
 };
 
-void print(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
+// The offset of the first byte that does not belong to a well-formed UTF-8 sequence (RFC 3629:
+// no overlong forms, no surrogates, nothing past U+10FFFF), or npos when there is none.
+std::size_t first_non_utf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    // The length of the sequence and the range of its second byte, which excludes the overlong
+    // forms, the surrogates and what lies past U+10FFFF.
+    std::size_t n = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) {
+      n = 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      n = 3;
+      if (b == 0xE0) low = 0xA0;
+      if (b == 0xED) high = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      n = 4;
+      if (b == 0xF0) low = 0x90;
+      if (b == 0xF4) high = 0x8F;
+    } else {
+      return i;
+    }
+    if (text.size() - i < n) return i;
+    const auto second = static_cast<unsigned char>(text[i + 1]);
+    if (second < low || second > high) return i;
+    for (std::size_t k = 2; k < n; ++k)
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return i;
+    i += n;
+  }
+  return std::string_view::npos;
 }
 
 int run_solve(const SolveOptions& options) {
@@ -34,28 +72,41 @@ int run_solve(const SolveOptions& options) {
   std::int64_t repeat = integer_option("--repeat", options.repeat, 1, 1000000);
   std::int64_t memory_limit =
       options.memory_limit.empty() ? -1 : integer_option("--memory-limit", options.memory_limit, 0);
-  satisfiability::Challenge challenge = load_challenge(options.challenge);
+  std::optional<std::string> hyperparameters;
+  if (options.hyperparameters_option->count() > 0) {
+    // The module takes the text as UTF-8 without checking it: the host guarantees it.
+    std::size_t bad = first_non_utf8(options.hyperparameters);
+    if (bad != std::string_view::npos) {
+      char byte[8];
+      std::snprintf(
+          byte, sizeof byte, "0x%02X",
+          static_cast<unsigned>(static_cast<unsigned char>(options.hyperparameters[bad])));
+      input_error("--hyperparameters: not UTF-8: byte " + std::to_string(bad + 1) + " (" + byte +
+                  ") does not begin a well-formed sequence");
+    }
+    hyperparameters = options.hyperparameters;
+  }
+  satisfiability::Challenge challenge = load_challenge(options.challenge, memory_limit);
   std::unique_ptr<Module> module =
       load_module(options.module_path.empty() ? default_module_path() : options.module_path);
-  std::optional<std::string> hyperparameters;
-  if (options.hyperparameters_option->count() > 0) hyperparameters = options.hyperparameters;
   set_memory_limit(memory_limit);
 
   bool all_succeeded = true;
   for (std::int64_t call = 1; call <= repeat; ++call) {
     SolveResult result = solve_once(*module, challenge, hyperparameters, fuel);
+    Activity activity("building the report");
     all_succeeded = all_succeeded && result.succeeded();
     if (options.format == "json") {
-      print(json_report(result) + "\n");
+      write_stdout(json_report(result) + "\n");
     } else if (options.format == "competition") {
-      print(competition_report(result));
+      write_stdout(competition_report(result));
     } else {
       if (repeat > 1)
-        print("call " + std::to_string(call) + " of " + std::to_string(repeat) + "\n");
-      print(text_report(result));
+        write_stdout("call " + std::to_string(call) + " of " + std::to_string(repeat) + "\n");
+      write_stdout(text_report(result));
     }
   }
-  std::fflush(stdout);
+  finish_stdout();
   if (options.format == "competition") return all_succeeded ? 10 : exit_ok;
   return all_succeeded ? exit_ok : exit_unsatisfied;
 }
@@ -83,8 +134,10 @@ void add_solve_command(CLI::App& app) {
       ->capture_default_str();
   solve
       ->add_option("--memory-limit", options->memory_limit,
-                   "refuse any allocation that would take the host's outstanding bytes past "
-                   "BYTES (exit status 3)")
+                   "refuse any allocation of the module that would take the host allocator's "
+                   "outstanding bytes past BYTES (exit status 3); reading a --challenge or "
+                   "--dimacs file is held to BYTES as well (the text kept, 24 bytes a clause, 4 "
+                   "a literal), a generated challenge is not")
       ->type_name("BYTES")
       ->default_str("no limit");
   solve->add_option("--format", options->format, "text, json (one object per call) or competition")
@@ -95,8 +148,8 @@ void add_solve_command(CLI::App& app) {
       ->type_name("PATH")
       ->default_str("lib/libvelunder.so beside the kel executable's bin/");
   solve->footer("Exit status: 0 satisfied, 1 not satisfied or an error returned, 2 usage or "
-                "input error, 3 refused allocation, 87 fuel exhausted; with --format competition "
-                "10 satisfied, 0 otherwise.");
+                "input error, 3 refused allocation or out of memory, 4 output not written, 87 fuel "
+                "exhausted; with --format competition 10 satisfied, 0 otherwise.");
   solve->callback([options] {
     int status = run_solve(*options);
     if (status != 0) throw ExitError{status, ""};
@@ -114,8 +167,18 @@ void add_help_command(CLI::App& app) {
         load_module(module_path->empty() ? default_module_path() : *module_path);
     std::fflush(stdout);
     module->help();
-    std::fflush(stdout);
+    // The help text has no result to return a failure in: a text that could not be written
+    // ends the process abnormally, after the one line that says so.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+      int error = errno;
+      std::fprintf(stderr, "kel: cannot write the help text to standard output%s%s\n",
+                   error != 0 ? ": " : "", error != 0 ? std::strerror(error) : "");
+      std::abort();
+    }
   });
+  help->footer("Exit status: 0 the help text was written, 2 usage error; a help text that cannot "
+               "be written ends the process abnormally (SIGABRT) after one line on standard "
+               "error.");
 }
 
 } // namespace kel::host

@@ -2,6 +2,8 @@
 #include "host/challenge_input.h"
 #include "host/cli.h"
 #include "host/lib/module.h"
+#include "host/output_file.h"
+#include "kel-challenges/src/satisfiability/text_forms/json_forms.h"
 #include "kel-challenges/src/satisfiability/text_forms/text_forms.h"
 
 #include <cstdio>
@@ -33,32 +35,43 @@ std::string clause_text(const satisfiability::Clause& clause) {
 }
 
 int run_verify(const VerifyOptions& options) {
+  // The challenge comes first: it says how many variables the Solution text must hold, so a
+  // text of any other count is refused from its first 8 inflated bytes, and one longer than
+  // any text of that count is refused before it is read.
+  satisfiability::Challenge challenge = load_challenge(options.challenge);
+  const std::uint64_t longest = satisfiability::max_solution_text_size(challenge.num_variables);
+  Activity reading("reading the Solution text");
   std::string text = options.solution;
   std::string source = "--solution";
   if (!text.empty() && text[0] == '@') {
-    source = "--solution " + text;
-    text = read_input_file(text.substr(1), "--solution");
+    source = "--solution " + shown_path(text);
+    // Room for the line breaks and spaces a text file may wrap it in.
+    text = read_input_file(text.substr(1), "--solution", longest + longest / 64 + 4096);
+  }
+  text = trimmed(text);
+  if (text.size() > longest) {
+    input_error(source + ": a Solution text of " + std::to_string(text.size()) +
+                " characters is longer than any for " + std::to_string(challenge.num_variables) +
+                " variables");
   }
   std::string error;
   std::optional<satisfiability::Solution> solution =
-      satisfiability::read_solution_text(trimmed(text), error);
+      satisfiability::read_solution_text(text, challenge.num_variables, error);
   if (!solution) input_error(source + ": " + error);
 
-  satisfiability::Challenge challenge = load_challenge(options.challenge);
+  Activity activity("checking the solution");
   const auto& vars = solution->variables;
-  if (vars.size() != challenge.num_variables)
-    input_error(source + ": the solution assigns " + std::to_string(vars.size()) +
-                " variables but the challenge has " + std::to_string(challenge.num_variables));
   std::vector<std::uint8_t> variables(vars.begin(), vars.end());
   AssignmentCheck check = check_assignment(boundary_view(challenge), variables);
   if (check.unsatisfied == 0) {
-    std::printf("satisfied\n");
+    write_stdout("satisfied\n");
     return exit_ok;
   }
-  std::printf("not satisfied: %llu of %zu clauses unsatisfied; the first is clause %llu: %s\n",
-              static_cast<unsigned long long>(check.unsatisfied), challenge.clauses.size(),
-              static_cast<unsigned long long>(check.first_unsatisfied + 1),
-              clause_text(challenge.clauses[check.first_unsatisfied]).c_str());
+  write_stdout("not satisfied: " + std::to_string(check.unsatisfied) + " of " +
+               std::to_string(challenge.clauses.size()) +
+               " clauses unsatisfied; the first is clause " +
+               std::to_string(check.first_unsatisfied + 1) + ": " +
+               clause_text(challenge.clauses[check.first_unsatisfied]) + "\n");
   return exit_unsatisfied;
 }
 
@@ -74,7 +87,8 @@ void add_verify_command(CLI::App& app) {
                    "the Solution text (base64), or @FILE to read it from FILE (@- standard input)")
       ->type_name("TEXT|@FILE")
       ->required();
-  verify->footer("Exit status: 0 satisfied, 1 not satisfied, 2 usage or input error.");
+  verify->footer("Exit status: 0 satisfied, 1 not satisfied, 2 usage or input error, 3 out of "
+                 "memory, 4 output not written.");
   verify->callback([options] {
     int status = run_verify(*options);
     if (status != 0) throw ExitError{status, ""};

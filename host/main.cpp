@@ -1,18 +1,68 @@
 // kel: runs, generates, verifies and benchmarks satisfiability challenges through a solver
 // module, the way a host runtime drives it.
 #include "host/cli.h"
+#include "host/output_file.h"
+#include "kel-challenges/src/satisfiability/text_forms/json_forms.h"
 
+#include <csignal>
 #include <cstdio>
 #include <exception>
+#include <new>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+namespace {
+
+// The one line of an error: control bytes escaped and, as a last guard for messages that quote
+// what they were given (CLI11's among them), at most a few hundred bytes.
+std::string one_line(std::string_view message) {
+  return kel::satisfiability::forms::printable(message, 400);
+}
+
+void report(const std::string& message) {
+  std::fprintf(stderr, "kel: %s\n", one_line(message).c_str());
+}
+
+// The status of a command that ran to its end: a report that could not be written makes it 4,
+// whatever the command found.
+int finished(int status) {
+  try {
+    kel::host::finish_stdout();
+  } catch (const kel::host::ExitError& e) {
+    report(e.message);
+    return e.status;
+  }
+  return status;
+}
+
+// CLI11's help and version texts, written through the checked standard output.
+int print_exit(CLI::App& app, const CLI::Error& e) {
+  std::ostringstream out, err;
+  int status = app.exit(e, out, err);
+  std::fputs(err.str().c_str(), stderr);
+  try {
+    kel::host::write_stdout(out.str());
+  } catch (const kel::host::ExitError& failure) {
+    report(failure.message);
+    return failure.status;
+  }
+  return finished(status);
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
+  // Past a file-size limit a write fails with EFBIG and is reported, instead of a signal ending
+  // the process with a partial file left behind.
+  std::signal(SIGXFSZ, SIG_IGN);
   CLI::App app{"kel: drive a metered SAT-solver module"};
   app.name("kel");
   app.require_subcommand(1);
   app.set_help_all_flag("--help-all", "print help for every subcommand");
   app.footer("Exit status: 0 satisfied, 1 not satisfied or an error returned, 2 usage or input "
-             "error, 3 refused allocation, 87 fuel exhausted. kel SUBCOMMAND --help lists the "
-             "options of each.");
+             "error, 3 refused allocation or out of memory, 4 output not written, 87 fuel "
+             "exhausted. kel SUBCOMMAND --help lists the options of each.");
   kel::host::add_solve_command(app);
   kel::host::add_help_command(app);
   kel::host::add_generate_command(app);
@@ -20,21 +70,26 @@ int main(int argc, char** argv) {
   kel::host::add_bench_command(app);
   try {
     app.parse(argc, argv);
+    return finished(kel::host::exit_ok);
   } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
+    return print_exit(app, e);
   } catch (const CLI::CallForAllHelp& e) {
-    return app.exit(e);
+    return print_exit(app, e);
   } catch (const CLI::ParseError& e) {
-    if (e.get_exit_code() == 0) return app.exit(e);
-    std::fprintf(stderr, "kel: %s (see kel --help)\n", e.what());
+    if (e.get_exit_code() == 0) return print_exit(app, e);
+    report(std::string(e.what()) + " (see kel --help)");
     return kel::host::exit_usage;
   } catch (const kel::host::ExitError& e) {
+    if (e.message.empty()) return finished(e.status);
     std::fflush(stdout);
-    if (!e.message.empty()) std::fprintf(stderr, "kel: %s\n", e.message.c_str());
+    report(e.message);
     return e.status;
+  } catch (const std::bad_alloc&) {
+    std::fflush(stdout);
+    report(std::string("out of memory while ") + kel::host::Activity::now());
+    return kel::host::exit_refused;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "kel: %s\n", e.what());
+    report(e.what());
     return kel::host::exit_usage;
   }
-  return 0;
 }

@@ -1,6 +1,7 @@
 #include "host/solve_report.h"
 
 #include "host/challenge_input.h"
+#include "host/output_file.h"
 #include "kel-challenges/src/satisfiability/text_forms/text_forms.h"
 
 #include <cinttypes>
@@ -17,7 +18,7 @@ std::unique_ptr<Module> load_module(const std::string& path) {
 
 SolveResult solve_once(const Module& module, const satisfiability::Challenge& challenge,
                        const std::optional<std::string>& hyperparameters, std::int64_t budget) {
-  std::fflush(stdout);
+  flush_stdout();
   std::fflush(stderr);
   SolveResult result;
   const kel_challenge& view = boundary_view(challenge);

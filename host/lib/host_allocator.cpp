@@ -68,6 +68,17 @@ __attribute__((visibility("default"))) int __lsan_is_turned_off() {
 }
 }
 
+namespace kel::host {
+
+void end_on_host_allocation_failure(std::size_t bytes, const char* purpose) {
+  ending_inside_a_call = 1;
+  std::fflush(stdout);
+  std::fprintf(stderr, "kel: the host could not allocate %zu bytes to %s\n", bytes, purpose);
+  std::exit(3);
+}
+
+} // namespace kel::host
+
 extern "C" {
 
 __attribute__((visibility("default"))) void* __kel_alloc(std::size_t size, std::size_t align) {

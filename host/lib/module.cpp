@@ -68,11 +68,18 @@ struct Collector {
   CallOutcome* outcome;
 };
 
-kel_error* collect(void* context, const kel_solution* solution) {
+// Called from inside the module: an exception must not unwind into its frames, so the copy's
+// failure ends the process here, as a refused allocation does.
+kel_error* collect(void* context, const kel_solution* solution) noexcept {
   auto* c = static_cast<Collector*>(context);
   c->outcome->deliveries += 1;
   const auto* bytes = static_cast<const std::uint8_t*>(solution->variables.ptr);
-  c->outcome->last_delivery.emplace(bytes, bytes + solution->variables.len);
+  try {
+    c->outcome->last_delivery.reset();
+    c->outcome->last_delivery.emplace(bytes, bytes + solution->variables.len);
+  } catch (...) {
+    end_on_host_allocation_failure(solution->variables.len, "copy a delivery");
+  }
   return nullptr;
 }
 

@@ -78,5 +78,42 @@ TEST(KelHyperparameters, AcceptedAndRefusedTexts) {
   }
 }
 
+// The module takes the text as UTF-8 unchecked, so the host refuses anything else itself: one
+// line, status 2, and no call of the module.
+TEST(KelHyperparameters, TextsThatAreNotUtf8AreRefusedByTheHost) {
+  static const std::string cnf = temp_file("hp8.cnf", "p cnf 3 2\n-1 -2 0\n-3 0\n");
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* refusal; // null: accepted
+  } cases[] = {
+      {"two, three and four byte sequences", "{\"\xC3\xA9\":\"\xE2\x82\xAC\xF0\x9F\x98\x80\"}",
+       nullptr},
+      {"the largest code point", "{\"\xF4\x8F\xBF\xBF\":1}", nullptr},
+      {"a byte that never begins a sequence", "{\"a\":\"\xFF\"}", "byte 7 (0xFF)"},
+      {"a lone continuation byte", "{\"\x80\":1}", "byte 3 (0x80)"},
+      {"an overlong slash", "{\"\xC0\xAF\":1}", "byte 3 (0xC0)"},
+      {"an overlong three-byte form", "{\"\xE0\x80\xAF\":1}", "byte 3 (0xE0)"},
+      {"a surrogate", "{\"\xED\xA0\x80\":1}", "byte 3 (0xED)"},
+      {"past U+10FFFF", "{\"\xF4\x90\x80\x80\":1}", "byte 3 (0xF4)"},
+      {"a sequence cut short by the quote", "{\"\xE2\x82\":1}", "byte 3 (0xE2)"},
+      {"a sequence cut short by the end", "{}\xE2\x82", "byte 3 (0xE2)"},
+  };
+  for (const Case& c : cases) {
+    KelRun run =
+        run_kel({"solve", "--dimacs", cnf, "--format", "json", "--hyperparameters", c.text});
+    if (c.refusal == nullptr) {
+      EXPECT_EQ(run.status, 0) << c.name << ": " << run.err;
+      EXPECT_NE(run.out.find("\"error\":null"), std::string::npos) << c.name << ": " << run.out;
+      continue;
+    }
+    EXPECT_EQ(run.status, 2) << c.name;
+    EXPECT_EQ(run.out, "") << c.name << ": the module must not be called";
+    EXPECT_EQ(run.err, std::string("kel: --hyperparameters: not UTF-8: ") + c.refusal +
+                           " does not begin a well-formed sequence\n")
+        << c.name;
+  }
+}
+
 } // namespace
 } // namespace kel::test

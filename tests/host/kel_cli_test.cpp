@@ -60,10 +60,27 @@ TEST(KelSolve, ExitStatuses) {
        0,
        nullptr},
       {"refused allocation",
-       {"solve", "--dimacs", easy_file(), "--memory-limit", "0"},
+       {"solve", "--track", "num_variables=3,clauses_to_variables_ratio=1000", "--memory-limit",
+        "0"},
        "",
        3,
        "refused an allocation of"},
+      {"reading held to the memory limit",
+       {"solve", "--dimacs", easy_file(), "--memory-limit", "50"},
+       "",
+       3,
+       "holding the challenge read so far would take more than 50 bytes (--memory-limit)"},
+      {"reading a record held to the memory limit",
+       {"solve", "--challenge", "-", "--memory-limit", "50"},
+       R"({"seed":")" + zero_seed + R"(","num_variables":2,"clauses":[[1,2]]})",
+       3,
+       "holding its text would take more than 50 bytes (--memory-limit)"},
+      {"endless DIMACS", {"solve", "--dimacs", "/dev/zero"}, "", 2, "a word longer than 4096"},
+      {"endless record",
+       {"solve", "--challenge", "/dev/zero"},
+       "",
+       2,
+       "expected value at line 1 column 1"},
       {"unknown option", {"solve", "--dimacs", easy_file(), "--bogus"}, "", 2, "--bogus"},
       {"no subcommand", {}, "", 2, "kel: "},
       {"no challenge", {"solve"}, "", 2, "no challenge given"},
@@ -111,6 +128,17 @@ TEST(KelSolve, ExitStatuses) {
        "",
        2,
        "out of range"},
+      // Whatever an argument holds, the line that quotes it stays short.
+      {"fuel of 100000 digits",
+       {"solve", "--dimacs", easy_file(), "--fuel", std::string(100000, '7')},
+       "",
+       2,
+       ": 777777777777777777777777777777777777777777777777777777777777\u2026 is out of range"},
+      {"format of 100000 bytes",
+       {"solve", "--dimacs", easy_file(), "--format", std::string(100000, 'x')},
+       "",
+       2,
+       "--format"},
       {"repeat 0",
        {"solve", "--dimacs", easy_file(), "--repeat", "0"},
        "",
@@ -139,6 +167,7 @@ TEST(KelSolve, ExitStatuses) {
     // Without an expected message the module may still report its own failure there.
     if (c.err_contains != nullptr) {
       EXPECT_TRUE(one_line(run.err)) << c.name << ": " << run.err;
+      EXPECT_LT(run.err.size(), 500u) << c.name;
       EXPECT_EQ(run.err.rfind("kel: ", 0), 0u) << c.name << ": " << run.err;
       EXPECT_NE(run.err.find(c.err_contains), std::string::npos) << c.name << ": " << run.err;
     }
@@ -286,8 +315,15 @@ TEST(KelVerify, SaysSatisfiedOrNamesTheFirstUnsatisfiedClause) {
        "",
        2,
        "",
-       "the solution assigns 2 variables but the challenge has 3"},
+       "its variable count 2 is not the 3 required"},
       {"not base64", {"--solution", "@@@"}, "", 2, "", "--solution"},
+      // The challenge is read first: a text longer than any of 3 variables is not read whole.
+      {"longer than any text of the challenge's count",
+       {"--solution", "@-"},
+       std::string(1 << 20, 'A'),
+       2,
+       "",
+       "--solution -: longer than"},
       {"missing file", {"--solution", "@/nonexistent/s"}, "", 2, "", "cannot open"},
   };
   for (const Case& c : cases) {

@@ -9,12 +9,11 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace kel::test {
-
-namespace {
 
 std::string temp_dir() {
   static std::string dir = [] {
@@ -27,6 +26,8 @@ std::string temp_dir() {
   }();
   return dir;
 }
+
+namespace {
 
 std::string slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -43,7 +44,8 @@ std::string temp_file(const std::string& name, const std::string& text) {
   return path;
 }
 
-KelRun run_kel(const std::vector<std::string>& args, const std::string& input) {
+KelRun run_kel(const std::vector<std::string>& args, const std::string& input,
+               const KelLimits& limits) {
   static int counter = 0;
   std::string base = temp_dir() + "/run" + std::to_string(++counter);
   std::string in_path = temp_file("run" + std::to_string(counter) + ".in", input);
@@ -52,11 +54,21 @@ KelRun run_kel(const std::vector<std::string>& args, const std::string& input) {
   pid_t pid = fork();
   if (pid == 0) {
     int in = open(in_path.c_str(), O_RDONLY);
-    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const std::string& out_to = limits.stdout_path.empty() ? out_path : limits.stdout_path;
+    int out = open(out_to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    if (limits.file_size >= 0) {
+      rlimit r{static_cast<rlim_t>(limits.file_size), static_cast<rlim_t>(limits.file_size)};
+      setrlimit(RLIMIT_FSIZE, &r);
+    }
+    if (limits.address_space >= 0) {
+      rlimit r{static_cast<rlim_t>(limits.address_space),
+               static_cast<rlim_t>(limits.address_space)};
+      setrlimit(RLIMIT_AS, &r);
+    }
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(KEL_BINARY));
     for (const std::string& a : args)

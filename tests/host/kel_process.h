@@ -14,8 +14,19 @@ struct KelRun {
   std::string err;
 };
 
+// How the child runs, beyond its arguments and standard input.
+struct KelLimits {
+  std::string stdout_path;      // standard output goes here (e.g. /dev/full), not collected
+  long long file_size = -1;     // RLIMIT_FSIZE in bytes; -1 leaves it
+  long long address_space = -1; // RLIMIT_AS in bytes; -1 leaves it
+};
+
 // `kel args...` with `input` on standard input.
-KelRun run_kel(const std::vector<std::string>& args, const std::string& input = "");
+KelRun run_kel(const std::vector<std::string>& args, const std::string& input = "",
+               const KelLimits& limits = {});
+
+// The folder of the test's temporary files.
+std::string temp_dir();
 
 // Writes `text` into a fresh file under the test's temporary folder and returns its path.
 std::string temp_file(const std::string& name, const std::string& text);

@@ -1,5 +1,6 @@
 // The challenge's text forms: each form round-trips, each malformed input is refused with a
 // message that says what was wrong, and a value of another kind names the type's expectation.
+#include "kel-challenges/src/satisfiability/text_forms/dimacs.h"
 #include "kel-challenges/src/satisfiability/text_forms/text_forms.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -246,6 +248,121 @@ TEST(ChallengeRecord, RefusesMalformedRecordsNamingTheProblem) {
       [](std::string_view text, std::string& error) { return read_challenge_record(text, error); });
 }
 
+// ---- Reading streams ----
+
+// A stream that holds `prefix`, then `repeat` again and again without end; counts what is read.
+struct Endless {
+  std::string prefix, repeat;
+  std::uint64_t read = 0;
+};
+
+ssize_t read_endless(void* cookie, char* buffer, std::size_t size) {
+  auto* e = static_cast<Endless*>(cookie);
+  for (std::size_t i = 0; i < size; ++i, ++e->read) {
+    buffer[i] = e->read < e->prefix.size()
+                    ? e->prefix[e->read]
+                    : e->repeat[(e->read - e->prefix.size()) % e->repeat.size()];
+  }
+  return static_cast<ssize_t>(size);
+}
+
+// The stream readers stop on what no challenge can hold, without reading an input to its end
+// (these have none): a byte no record holds, a token or word past max_token_bytes, clauses
+// past the budget, or the end marker of DIMACS.
+TEST(StreamReaders, StopWithoutReadingAnEndlessInput) {
+  const std::string head =
+      "{\"seed\":\"" + std::string(64, '0') + "\",\"num_variables\":3,\"clauses\":[";
+  const std::uint64_t budget = 1 << 20;
+  struct Case {
+    const char* name;
+    bool dimacs;
+    std::string prefix, repeat;
+    const char* error; // null: accepted
+    bool exhausted;
+  } cases[] = {
+      {"DIMACS of zero bytes", true, "", std::string(1, '\0'),
+       "line 1: a word longer than 4096 bytes: '\\x00", false},
+      {"DIMACS of one endless clause", true, "p cnf 3 1\n", "1 -2 3 ",
+       "line 2: holding the challenge read so far would take more than 1048576 bytes", true},
+      {"DIMACS of endless clauses", true, "p cnf 3 1\n", "1 -2 3 0\n",
+       "holding the challenge read so far would take more than 1048576 bytes", true},
+      {"DIMACS ended by %", true, "p cnf 1 1\n1 0\n%\n", "anything ", nullptr, false},
+      {"record of zero bytes", false, "", std::string(1, '\0'),
+       "invalid Challenge record: expected value at line 1 column 1", false},
+      {"record with an endless key", false, "{\n \"", "k",
+       "invalid Challenge record: a string longer than 4096 bytes at line 2 column 2 (kkk", false},
+      {"record with an endless number", false, "{\"num_variables\":", "9",
+       "a number or literal longer than 4096 bytes at line 1 column 18 (999", false},
+      {"record with a control byte in a string", false, "{\"seed\":\"", "\x01",
+       "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 10",
+       false},
+      {"record whose error comes before an endless string", false, "{\"seed\":1,\"x\":\"", "k",
+       "invalid type: integer `1`, expected a string of 64 hexadecimal digits at line 1 column 9",
+       false},
+      {"record of endless clauses", false, head, "[1,-2,3],",
+       "holding its text would take more than 1048576 bytes", true},
+  };
+  for (const Case& c : cases) {
+    Endless source{c.prefix, c.repeat};
+    std::FILE* in = fopencookie(&source, "r", cookie_io_functions_t{read_endless, {}, {}, {}});
+    ASSERT_NE(in, nullptr);
+    ReadBudget limit{budget};
+    std::string error;
+    std::optional<Challenge> challenge =
+        c.dimacs ? read_dimacs(in, error, &limit) : read_challenge_record(in, error, &limit);
+    std::fclose(in);
+    EXPECT_LE(source.read, budget + (1 << 18)) << c.name;
+    EXPECT_EQ(limit.exhausted, c.exhausted) << c.name;
+    if (c.error == nullptr) {
+      EXPECT_TRUE(challenge) << c.name << ": " << error;
+      continue;
+    }
+    EXPECT_FALSE(challenge) << c.name;
+    EXPECT_NE(error.find(c.error), std::string::npos) << c.name << ": " << error;
+  }
+}
+
+// The text readers and the stream readers take the same texts: a token longer than
+// max_token_bytes is refused by both, one within it accepted by both.
+TEST(StreamReaders, BoundTokensNotLines) {
+  const std::string seed = "\"seed\":\"" + std::string(64, '0') + "\"";
+  std::string many_clauses = "{" + seed + ",\"num_variables\":3,\"clauses\":[";
+  for (int i = 0; i < 100000; ++i)
+    many_clauses += "[1,-2,3],";
+  many_clauses += "[3]]}";
+  std::string one_line_dimacs = "p cnf 3 100000\n";
+  for (int i = 0; i < 100000; ++i)
+    one_line_dimacs += "1 -2 3 0 ";
+  const std::string zeros(max_token_bytes - 1, '0');
+  struct Case {
+    const char* name;
+    bool dimacs;
+    std::string text;
+    bool accepted;
+  } cases[] = {
+      {"a record of one 900 KB line", false, many_clauses, true},
+      {"DIMACS of one 900 KB line", true, one_line_dimacs, true},
+      {"a DIMACS word of max_token_bytes", true, "p cnf 3 1\n" + zeros + "1 0\n", true},
+      {"a DIMACS word one longer", true, "p cnf 3 1\n0" + zeros + "1 0\n", false},
+      {"a record number of max_token_bytes", false,
+       "{" + seed + ",\"num_variables\":" + zeros + "3,\"clauses\":[]}", false},
+      {"a record key one longer than max_token_bytes", false,
+       "{\"" + std::string(max_token_bytes + 1, 'k') + "\":1}", false},
+  };
+  for (const Case& c : cases) {
+    std::string text_error, stream_error;
+    std::optional<Challenge> from_text =
+        c.dimacs ? read_dimacs(c.text, text_error) : read_challenge_record(c.text, text_error);
+    std::FILE* in = fmemopen(const_cast<char*>(c.text.data()), c.text.size(), "r");
+    std::optional<Challenge> from_stream =
+        c.dimacs ? read_dimacs(in, stream_error) : read_challenge_record(in, stream_error);
+    std::fclose(in);
+    EXPECT_EQ(from_text.has_value(), c.accepted) << c.name << ": " << text_error;
+    EXPECT_EQ(from_stream.has_value(), c.accepted) << c.name << ": " << stream_error;
+    EXPECT_EQ(text_error, stream_error) << c.name;
+  }
+}
+
 // ---- Solution ----
 
 std::string base64(const std::vector<unsigned char>& bytes) {
@@ -359,6 +476,66 @@ TEST(SolutionText, RefusesEveryMalformedLayer) {
       [](std::string_view text, std::string& error) { return read_solution_text(text, error); });
 }
 
+// A zlib stream that stores `raw` in one stored block and then pads it with `padding` empty
+// stored blocks (5 bytes each): valid zlib, but far larger than what it inflates to.
+std::vector<unsigned char> padded_stream(const std::vector<unsigned char>& raw,
+                                         std::size_t padding) {
+  std::vector<unsigned char> out = {0x78, 0x01};
+  auto stored = [&](bool final, const unsigned char* data, std::uint16_t n) {
+    out.insert(out.end(), {static_cast<unsigned char>(final ? 1 : 0), static_cast<unsigned char>(n),
+                           static_cast<unsigned char>(n >> 8), static_cast<unsigned char>(~n),
+                           static_cast<unsigned char>(~n >> 8)});
+    out.insert(out.end(), data, data + n);
+  };
+  stored(false, raw.data(), static_cast<std::uint16_t>(raw.size()));
+  for (std::size_t i = 0; i < padding; ++i)
+    stored(false, nullptr, 0);
+  stored(true, nullptr, 0);
+  uLong adler = adler32(adler32(0, nullptr, 0), raw.data(), static_cast<uInt>(raw.size()));
+  for (int shift = 24; shift >= 0; shift -= 8)
+    out.push_back(static_cast<unsigned char>(adler >> shift));
+  return out;
+}
+
+// A count beyond 2^32 whose stream holds a few bytes: the padding lets it pass the inflate-ratio
+// bound, and only the count of bytes really inflated can refuse it.
+TEST(SolutionText, MustInflateToExactlyItsCountAtEverySize) {
+  const std::uint64_t forged = (1ULL << 32) + 3;
+  const std::size_t padding = (forged + 8) / 1032 / 5 + 1;
+  std::string error;
+  EXPECT_FALSE(
+      read_solution_text(base64(padded_stream(serialized(forged, {1, 0, 1}), padding)), error));
+  EXPECT_NE(error.find("holds 3 variables, fewer than its count 4294967299"), std::string::npos)
+      << error;
+  // The same padding around a count that the data does fill is a valid stream.
+  auto padded = read_solution_text(base64(padded_stream(serialized(3, {1, 0, 1}), 1000)), error);
+  ASSERT_TRUE(padded) << error;
+  EXPECT_EQ(padded->variables.size(), 3u);
+}
+
+// A reader told the count it needs refuses any other count from the 8 count bytes alone: the
+// corrupt data behind them is never inflated.
+TEST(SolutionText, WithAnExpectedCountRefusesAnotherCountBeforeInflatingTheRest) {
+  std::vector<unsigned char> corrupt_after_count = padded_stream(serialized(5, {2, 2, 2}), 0);
+  corrupt_after_count[corrupt_after_count.size() - 1] ^= 1;
+  const std::string good = base64(zlib(serialized(3, {1, 0, 1})));
+  const std::string expectation(solution_expectation);
+  for (std::uint64_t expected : {0ULL, 2ULL, 4ULL, 1ULL << 40}) {
+    expect_refused(
+        {{good, {"its variable count 3 is not the " + std::to_string(expected) + " required"}},
+         {base64(corrupt_after_count), {"its variable count 5 is not the", expectation}}},
+        [&](std::string_view text, std::string& error) {
+          return read_solution_text(text, expected, error);
+        });
+  }
+  std::string error;
+  auto three = read_solution_text(good, 3, error);
+  ASSERT_TRUE(three) << error;
+  EXPECT_EQ(three->variables.size(), 3u);
+  EXPECT_FALSE(read_solution_text(base64(corrupt_after_count), 5, error));
+  EXPECT_NE(error.find("corrupt"), std::string::npos) << error;
+}
+
 TEST(SolutionText, AsAJsonValueMustBeAString) {
   Solution s{kel::Vec<std::uint8_t>::zeroed(2)};
   std::string error;
@@ -381,6 +558,69 @@ TEST(ReaderErrors, StayOnOneLineWhateverTheInputHolds) {
   EXPECT_EQ(error.find('\n'), std::string::npos) << error;
   EXPECT_FALSE(read_solution_data(R"({"a\nb\u0001":1})", error));
   EXPECT_NE(error.find("a\\nb\\x01"), std::string::npos) << error;
+}
+
+// Whatever an input holds, a refusal quotes at most its first 60 bytes (never half a UTF-8
+// sequence), then "…": a megabyte key or word does not become a megabyte error line.
+TEST(ReaderErrors, QuoteAtMostTheFirst60Bytes) {
+  const std::string big(1 << 20, 'k');
+  const std::string accented = "x" + [] {
+    std::string s;
+    for (int i = 0; i < 100; ++i)
+      s += "\xc3\xa9"; // é
+    return s;
+  }();
+  const std::string seed = "\"seed\":\"" + std::string(64, '0') + "\"";
+  struct Case {
+    const char* name;
+    std::function<bool(std::string&)> refuses;
+    std::string quoted; // the start of the input as the error must quote it
+  } cases[] = {
+      {"unknown record key",
+       [&](std::string& e) { return !read_challenge_record("{\"" + big + "\":1}", e); },
+       std::string(60, 'k')},
+      {"unknown record key within the token bound",
+       [&](std::string& e) {
+         return !read_challenge_record("{\"" + std::string(1000, 'k') + "\":1}", e);
+       },
+       std::string(60, 'k')},
+      {"unknown SolutionData key",
+       [&](std::string& e) { return !read_solution_data("{\"" + accented + "\":1}", e); },
+       accented.substr(0, 59)},
+      {"seed string",
+       [&](std::string& e) {
+         return !read_challenge_record("{\"seed\":\"" + big + "\",\"num_variables\":1}", e);
+       },
+       std::string(60, 'k')},
+      {"clause string",
+       [&](std::string& e) {
+         return !read_challenge_record(
+             "{" + seed + ",\"num_variables\":1,\"clauses\":[[\"" + big + "\"]]}", e);
+       },
+       std::string(60, 'k')},
+      {"track text", [&](std::string& e) { return !read_track(big, e); }, std::string(60, 'k')},
+      {"track key", [&](std::string& e) { return !read_track(big + "=1", e); },
+       std::string(60, 'k')},
+      {"DIMACS word", [&](std::string& e) { return !read_dimacs("p cnf 1 1\n" + big, e); },
+       std::string(60, 'k')},
+      {"DIMACS literal beyond the range",
+       [&](std::string& e) { return !read_dimacs("p cnf 1 1\n" + std::string(1000, '9'), e); },
+       std::string(60, '9')},
+      {"control bytes", [&](std::string& e) { return !read_track(std::string(100, '\n'), e); },
+       [] {
+         std::string s;
+         for (int i = 0; i < 60; ++i)
+           s += "\\n";
+         return s;
+       }()},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    ASSERT_TRUE(c.refuses(error)) << c.name;
+    EXPECT_LT(error.size(), 400u) << c.name << ": " << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << c.name;
+    EXPECT_NE(error.find(c.quoted + "\u2026"), std::string::npos) << c.name << ": " << error;
+  }
 }
 
 TEST(SolutionDataRecord, RoundTrips) {

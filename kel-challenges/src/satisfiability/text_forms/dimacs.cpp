@@ -3,7 +3,6 @@
 #include "kel-challenges/src/satisfiability/text_forms/dimacs.h"
 
 #include "kel-challenges/src/satisfiability/text_forms/json_forms.h"
-#include "kel-challenges/src/satisfiability/text_forms/read_stream.h"
 
 #include <algorithm>
 #include <charconv>
@@ -24,23 +23,7 @@ std::string at_line(std::size_t line, const std::string& what) {
 }
 
 std::string quoted(std::string_view word) {
-  constexpr std::size_t shown = 40;
-  if (word.size() > shown) return "'" + forms::printable(word.substr(0, shown)) + "...'";
   return "'" + forms::printable(word) + "'";
-}
-
-// Splits one line into its words.
-void split_words(std::string_view line, std::vector<std::string_view>& words) {
-  words.clear();
-  std::size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && is_blank(line[i]))
-      ++i;
-    std::size_t start = i;
-    while (i < line.size() && !is_blank(line[i]))
-      ++i;
-    if (i > start) words.push_back(line.substr(start, i - start));
-  }
 }
 
 bool parse_count(std::string_view word, std::uint64_t& out) {
@@ -49,36 +32,62 @@ bool parse_count(std::string_view word, std::uint64_t& out) {
   return ec == std::errc() && end == word.data() + word.size();
 }
 
+// Takes the text in pieces as they arrive, byte by byte, and holds no more of it than the word
+// it is in (at most max_token_bytes): lines of any length cost nothing, comments are skipped
+// unread.
 class Reader {
 public:
-  std::optional<Challenge> read(std::string_view text, std::string& error) {
-    std::vector<std::string_view> words;
-    std::size_t line = 0;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-      std::size_t end = text.find('\n', pos);
-      if (end == std::string_view::npos) end = text.size();
-      std::string_view content = text.substr(pos, end - pos);
-      pos = end + 1;
-      ++line;
-      last_line_ = line;
+  explicit Reader(ReadBudget* budget) : budget_(budget) {}
 
-      std::size_t first = 0;
-      while (first < content.size() && is_blank(content[first]))
-        ++first;
-      if (first == content.size()) continue;
-      char lead = content[first];
-      if (lead == 'c') continue;
-      if (lead == '%') break;
-      split_words(content, words);
-      if (lead == 'p') {
-        if (!header(words, line, error)) return std::nullopt;
+  // The next piece of the text. False on an error (then `error` is set and reading stops) or
+  // when the clauses have ended ('%'): the rest of the input is not needed.
+  bool feed(std::string_view piece, std::string& error) {
+    for (char c : piece) {
+      if (mode_ == Mode::ended) return false;
+      last_line_ = line_;
+      if (c == '\n') {
+        if (!end_word(error) || !end_line(error)) return false;
+        ++line_;
+        mode_ = Mode::line_start;
         continue;
       }
-      for (std::string_view word : words)
-        if (!literal(word, line, error)) return std::nullopt;
+      switch (mode_) {
+      case Mode::line_start:
+        if (is_blank(c)) break;
+        if (c == 'c') {
+          mode_ = Mode::comment;
+          break;
+        }
+        if (c == '%') {
+          mode_ = Mode::ended;
+          return false;
+        }
+        header_line_now_ = c == 'p';
+        header_words_.clear();
+        mode_ = Mode::words;
+        [[fallthrough]];
+      case Mode::words:
+        if (is_blank(c)) {
+          if (!end_word(error)) return false;
+        } else if (word_.size() == max_token_bytes) {
+          error = at_line(line_, "a word longer than " + std::to_string(max_token_bytes) +
+                                     " bytes: " + quoted(word_));
+          return false;
+        } else {
+          word_ += c;
+        }
+        break;
+      case Mode::comment:
+      case Mode::ended:
+        break;
+      }
     }
-    return finish(error);
+    return true;
+  }
+
+  std::optional<Challenge> finish(std::string& error) {
+    if (mode_ != Mode::ended && (!end_word(error) || !end_line(error))) return std::nullopt;
+    return complete(error);
   }
 
 private:
@@ -103,7 +112,9 @@ private:
     num_variables_ = variables;
     announced_clauses_ = clauses;
     // The reservation is bounded by the text itself: a header may promise anything.
-    clauses_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(clauses, 1u << 20)));
+    std::uint64_t reserved = std::min<std::uint64_t>(clauses, 1u << 20);
+    if (budget_ != nullptr) reserved = std::min(reserved, budget_->max_bytes / 2 / sizeof(Clause));
+    clauses_.reserve(static_cast<std::size_t>(reserved));
     return true;
   }
 
@@ -127,26 +138,61 @@ private:
     }
     if (ec == std::errc::result_out_of_range || value < -std::numeric_limits<Literal>::max() ||
         value > std::numeric_limits<Literal>::max()) {
-      error = at_line(line, "literal " + std::string(word) + " is outside the 32-bit range");
+      error = at_line(line, "literal " + forms::printable(word) + " is outside the 32-bit range");
       return false;
     }
     if (value == 0) {
       clauses_.push(Clause::from(open_.data(), open_.size()));
+      literals_ += open_.size();
       open_.clear();
-      return true;
+      return within_budget(error);
     }
     std::uint64_t variable = static_cast<std::uint64_t>(negative ? -value : value);
     if (variable > num_variables_) {
-      error = at_line(line, "literal " + std::string(word) + " is beyond the " +
+      error = at_line(line, "literal " + forms::printable(word) + " is beyond the " +
                                 std::to_string(num_variables_) + " variables of the header");
       return false;
     }
     if (open_.empty()) open_line_ = line;
     open_.push_back(static_cast<Literal>(value));
-    return true;
+    return open_.size() % 4096 != 0 || within_budget(error);
   }
 
-  std::optional<Challenge> finish(std::string& error) {
+  // What the reader holds: the clause list's capacity and the literals of its clauses and of the
+  // clause still open (the word being read is at most max_token_bytes besides).
+  bool within_budget(std::string& error) {
+    if (budget_ == nullptr) return true;
+    const std::uint64_t held =
+        clauses_.capacity() * sizeof(Clause) + (literals_ + open_.capacity()) * sizeof(Literal);
+    if (held <= budget_->max_bytes) return true;
+    budget_->exhausted = true;
+    error = at_line(line_, "holding the challenge read so far would take more than " +
+                               std::to_string(budget_->max_bytes) + " bytes");
+    return false;
+  }
+
+  enum class Mode { line_start, words, comment, ended };
+
+  // The word just ended: a header word is kept for the end of its line, any other is a literal.
+  bool end_word(std::string& error) {
+    if (word_.empty()) return true;
+    bool ok = true;
+    if (!header_line_now_) {
+      ok = literal(word_, line_, error);
+    } else if (header_words_.size() < 5) {
+      header_words_.push_back(word_); // a fifth word already makes the header malformed
+    }
+    word_.clear();
+    return ok;
+  }
+
+  bool end_line(std::string& error) {
+    if (mode_ != Mode::words || !header_line_now_) return true;
+    std::vector<std::string_view> words(header_words_.begin(), header_words_.end());
+    return header(words, line_, error);
+  }
+
+  std::optional<Challenge> complete(std::string& error) {
     if (header_line_ == 0) {
       error = at_line(std::max<std::size_t>(last_line_, 1),
                       "the input ended before the 'p cnf' header");
@@ -166,6 +212,13 @@ private:
     return Challenge{std::move(clauses_), Seed{}, num_variables_};
   }
 
+  ReadBudget* budget_;
+  Mode mode_ = Mode::line_start;
+  std::size_t line_ = 1;
+  bool header_line_now_ = false;
+  std::string word_;
+  std::vector<std::string> header_words_;
+  std::uint64_t literals_ = 0;
   Vec<Clause> clauses_;
   std::vector<Literal> open_;
   std::size_t open_line_ = 0;
@@ -204,16 +257,26 @@ void write_text(const Challenge& challenge, std::string_view comment, Sink&& sin
 } // namespace
 
 std::optional<Challenge> read_dimacs(std::string_view text, std::string& error) {
-  return Reader().read(text, error);
+  Reader reader(nullptr);
+  if (!reader.feed(text, error) && !error.empty()) return std::nullopt;
+  return reader.finish(error);
 }
 
-std::optional<Challenge> read_dimacs(std::FILE* in, std::string& error) {
-  std::string text;
-  if (!forms::read_stream(in, text)) {
+std::optional<Challenge> read_dimacs(std::FILE* in, std::string& error, ReadBudget* budget) {
+  Reader reader(budget);
+  char buffer[1 << 16];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
+    if (!reader.feed(std::string_view(buffer, n), error)) {
+      if (!error.empty()) return std::nullopt;
+      return reader.finish(error); // the clauses have ended: the rest is not read
+    }
+  }
+  if (std::ferror(in)) {
     error = "the input could not be read";
     return std::nullopt;
   }
-  return read_dimacs(text, error);
+  return reader.finish(error);
 }
 
 void write_dimacs(const Challenge& challenge, std::string& out, std::string_view comment) {

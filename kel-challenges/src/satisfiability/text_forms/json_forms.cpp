@@ -15,10 +15,18 @@ std::string describe_number(const json::Number& n) {
   return "floating point `" + std::string(buffer, end) + "`";
 }
 
-std::string printable(std::string_view text) {
+std::string printable(std::string_view text, std::size_t limit) {
+  std::string_view shown = text;
+  if (shown.size() > limit) {
+    std::size_t cut = limit;
+    // Continuation bytes (10xxxxxx) belong to the sequence before them.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+      --cut;
+    shown = text.substr(0, cut);
+  }
   std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
+  out.reserve(shown.size() + 8);
+  for (char c : shown) {
     auto byte = static_cast<unsigned char>(c);
     if (c == '\n') {
       out += "\\n";
@@ -35,12 +43,11 @@ std::string printable(std::string_view text) {
       out += c;
     }
   }
+  if (shown.size() < text.size()) out += "\u2026";
   return out;
 }
 
 std::string describe_string(std::string_view s) {
-  constexpr std::size_t shown = 40;
-  if (s.size() > shown) return "string \"" + printable(s.substr(0, shown)) + "...\"";
   return "string \"" + printable(s) + "\"";
 }
 

@@ -5,6 +5,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -91,10 +92,11 @@ std::optional<Solution> refuse_solution(std::string& error, const std::string& w
   return std::nullopt;
 }
 
-// Inflates into out[0..n) and reports how much it wrote; Z_STREAM_END, Z_OK or an error code.
-int inflate_into(z_stream& zs, unsigned char* out, std::size_t n, std::size_t& written) {
+// Inflates into out[0..n), n at most UINT32_MAX (what one avail_out can hold), and reports how
+// much it wrote; Z_STREAM_END, Z_OK or an error code.
+int inflate_into(z_stream& zs, unsigned char* out, std::uint32_t n, std::size_t& written) {
   zs.next_out = out;
-  zs.avail_out = static_cast<uInt>(n);
+  zs.avail_out = n;
   int rc = Z_OK;
   while (zs.avail_out > 0) {
     rc = inflate(&zs, Z_NO_FLUSH);
@@ -125,7 +127,10 @@ std::string write_solution_text(const Solution& solution) {
   return base64_encode(packed.data(), packed_len);
 }
 
-std::optional<Solution> read_solution_text(std::string_view text, std::string& error) {
+namespace {
+
+std::optional<Solution> read_solution(std::string_view text, const std::uint64_t* expected_count,
+                                      std::string& error) {
   std::vector<unsigned char> packed;
   std::string why;
   if (!base64_decode(text, packed, why)) return refuse_solution(error, "not base64 (" + why + ")");
@@ -148,27 +153,35 @@ std::optional<Solution> read_solution_text(std::string_view text, std::string& e
   std::uint64_t count = 0;
   for (int i = 0; i < 8; ++i)
     count |= static_cast<std::uint64_t>(header[i]) << (8 * i);
-  // The stated count may not exceed what the compressed bytes can expand to: no allocation is
-  // ever larger than the data could really fill.
+  if (expected_count != nullptr && count != *expected_count) {
+    return refuse_solution(error, "its variable count " + std::to_string(count) + " is not the " +
+                                      std::to_string(*expected_count) + " required");
+  }
+  // The stated count may not exceed what the compressed bytes can expand to.
   if (count > static_cast<std::uint64_t>(INT64_MAX) - 8 ||
       count + 8 > packed.size() * max_inflate_ratio) {
     return refuse_solution(error, "the variable count " + std::to_string(count) +
                                       " is larger than the compressed data can hold");
   }
 
-  Solution solution{Vec<std::uint8_t>::zeroed(count)};
-  if (count != 0) {
-    if (rc == Z_STREAM_END) {
-      return refuse_solution(error, "the data holds fewer variables than its count " +
-                                        std::to_string(count));
-    }
-    rc = inflate_into(zs, solution.variables.data(), count, got);
+  // The buffer grows with what the stream really holds, never past the count, so a count that
+  // the data does not fill costs no more than the data itself.
+  Solution solution;
+  Vec<std::uint8_t>& vars = solution.variables;
+  while (vars.size() < count && rc != Z_STREAM_END) {
+    const std::uint64_t have = vars.size();
+    const std::uint64_t room =
+        std::min<std::uint64_t>({count - have, std::max<std::uint64_t>(have, 1 << 16), UINT32_MAX});
+    vars.reserve_exact(room);
+    unsigned char* at = vars.extend_uninitialized(room);
+    rc = inflate_into(zs, at, static_cast<std::uint32_t>(room), got);
+    vars.truncate(have + got);
     if (rc != Z_OK && rc != Z_STREAM_END) return refuse_solution(error, "a corrupt zlib stream");
-    if (got < count) {
-      return refuse_solution(error, "the data holds " + std::to_string(got) +
-                                        " variables, fewer than its count " +
-                                        std::to_string(count));
-    }
+    if (got < room && rc == Z_OK) break; // the input ended inside the stream
+  }
+  if (vars.size() < count) {
+    return refuse_solution(error, "the data holds " + std::to_string(vars.size()) +
+                                      " variables, fewer than its count " + std::to_string(count));
   }
   if (rc != Z_STREAM_END) {
     unsigned char extra;
@@ -182,13 +195,31 @@ std::optional<Solution> read_solution_text(std::string_view text, std::string& e
   }
   if (zs.avail_in != 0) return refuse_solution(error, "trailing bytes after the zlib stream");
   for (std::uint64_t i = 0; i < count; ++i) {
-    std::uint8_t b = solution.variables.data()[i];
+    std::uint8_t b = vars.data()[i];
     if (b > 1) {
       return refuse_solution(error, "variable " + std::to_string(i + 1) + " has the byte " +
                                         std::to_string(b) + " (only 0 and 1 are booleans)");
     }
   }
   return solution;
+}
+
+} // namespace
+
+std::optional<Solution> read_solution_text(std::string_view text, std::string& error) {
+  return read_solution(text, nullptr, error);
+}
+
+std::optional<Solution> read_solution_text(std::string_view text, std::uint64_t expected_count,
+                                           std::string& error) {
+  return read_solution(text, &expected_count, error);
+}
+
+std::uint64_t max_solution_text_size(std::uint64_t count) {
+  // compressBound(n) = n + n/4096 + n/16384 + n/33554432 + 13, computed without narrowing.
+  const std::uint64_t n = std::min<std::uint64_t>(count, UINT64_MAX / 2) + 8;
+  const std::uint64_t packed = n + (n >> 12) + (n >> 14) + (n >> 25) + 13;
+  return (packed + 2) / 3 * 4;
 }
 
 std::optional<Solution> read_solution_value(std::string_view json, std::string& error) {

@@ -22,6 +22,7 @@
 
 #include "kel-challenges/src/satisfiability/challenge.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -36,6 +37,21 @@ inline constexpr std::string_view challenge_expectation = "struct Challenge";
 inline constexpr std::string_view solution_data_expectation = "struct SolutionData";
 inline constexpr std::string_view key_expectation = "field identifier";
 
+// ---- Reading a challenge from a stream ----
+
+// The longest token a reader takes (a number, a key, a string, a DIMACS word): far more than any
+// well-formed challenge needs, and it bounds what a reader holds of a text it has not yet
+// understood.
+inline constexpr std::size_t max_token_bytes = 4096;
+
+// What the readers of a challenge may hold while reading a stream: the text they keep (its
+// buffer), the clause list's capacity (24 bytes a clause) and 4 bytes a literal. A read that
+// would take more is refused with `exhausted` set.
+struct ReadBudget {
+  std::uint64_t max_bytes = UINT64_MAX;
+  bool exhausted = false;
+};
+
 // ---- Seed ----
 std::optional<Seed> parse_seed_hex(std::string_view text, std::string& error);
 std::string format_seed_hex(const Seed& seed);
@@ -49,21 +65,33 @@ std::string write_track(const Track& track);
 
 // ---- Challenge (keyed record, JSON) ----
 // Streams through the text: a record of millions of clauses never becomes a value tree.
-// Literals must be 32-bit integers; their range against num_variables is not checked here.
+// Literals must be 32-bit integers; their range against num_variables is not checked here. A
+// token longer than max_token_bytes is refused.
 std::optional<Challenge> read_challenge_record(std::string_view json, std::string& error);
-// Reads the whole stream, then the record.
-std::optional<Challenge> read_challenge_record(std::FILE* in, std::string& error);
+// Reads the stream, but no further than a byte that no record can hold or a token longer than
+// max_token_bytes, then the record. What it holds (the text kept, the clauses) is bounded by
+// `budget` when given.
+std::optional<Challenge> read_challenge_record(std::FILE* in, std::string& error,
+                                               ReadBudget* budget = nullptr);
 // Appends the record (one line, no trailing newline) to `out`.
 void write_challenge_record(const Challenge& challenge, std::string& out);
 // Writes the record (one line, no trailing newline); false when the stream reports an error.
 bool write_challenge_record(const Challenge& challenge, std::FILE* out);
 
 // ---- Solution (text) ----
-// `text` is the bare base64 text.
+// `text` is the bare base64 text. It must inflate to exactly 8 + count bytes.
 std::optional<Solution> read_solution_text(std::string_view text, std::string& error);
+// The same for a text that must hold exactly `expected_count` variables: any other count is
+// refused as soon as it is read, before anything past it is inflated.
+std::optional<Solution> read_solution_text(std::string_view text, std::uint64_t expected_count,
+                                           std::string& error);
 // `json` is one JSON value, which must be a string holding the base64 text.
 std::optional<Solution> read_solution_value(std::string_view json, std::string& error);
 std::string write_solution_text(const Solution& solution);
+// The longest Solution text of `count` variables that the writer can produce (zlib's bound for
+// the serialized bytes, in base64): a reader expecting `count` variables can refuse a longer
+// text unread.
+std::uint64_t max_solution_text_size(std::uint64_t count);
 
 // ---- SolutionData (keyed record, JSON) ----
 // Reads the record only; the solution text inside is not decoded (use read_solution_text).

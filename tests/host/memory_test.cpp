@@ -1,0 +1,81 @@
+// `kel` short of memory: whatever runs out, inside a module call (the host's copy of a delivery)
+// or in the host's own code (reading, reporting), the process ends with status 3 and one line
+// saying what could not be allocated, never with an abort or a trace.
+#include "kel_process.h"
+
+#include <gtest/gtest.h>
+
+namespace kel::test {
+namespace {
+
+// Sanitizer runtimes reserve terabytes of address space and stop on an impossible request
+// instead of letting it fail: these runs need the plain build.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KEL_SANITIZED 1
+#endif
+#endif
+#ifndef KEL_SANITIZED
+#define KEL_SANITIZED 0
+#endif
+
+bool one_line(const std::string& text) {
+  return !text.empty() && text.back() == '\n' && text.find('\n') == text.size() - 1;
+}
+
+std::string record(const std::string& num_variables) {
+  return R"({"seed":")" + std::string(64, '0') + R"(","num_variables":)" + num_variables +
+         R"(,"clauses":[]})";
+}
+
+// A delivery that the host cannot copy, handed over from inside a module that lets nothing
+// unwind through it: the copy's failure must not unwind into the module.
+TEST(KelMemory, ACopyOfADeliveryThatFailsIsStatus3NotAnAbort) {
+  struct Case {
+    const char* bytes;
+    bool needs_a_failing_allocator;
+  } cases[] = {
+      {"9223372036854775808", false}, // more than a vector can hold: no allocation is tried
+      {"4611686018427387904", true},  // 2^62 bytes: the allocation fails
+  };
+  for (const Case& c : cases) {
+    if (c.needs_a_failing_allocator && KEL_SANITIZED) continue;
+    KelRun run =
+        run_kel({"solve", "--challenge", "-", "--module", KEL_FAKE_MODULE}, record(c.bytes));
+    EXPECT_EQ(run.status, 3) << c.bytes << ": " << run.err;
+    EXPECT_EQ(run.err, std::string("kel: the host could not allocate ") + c.bytes +
+                           " bytes to copy a delivery\n");
+  }
+}
+
+// The issue's attack: one large challenge under a range of address-space caps. Each cap runs out
+// somewhere else (the module's allocations, the copy of a delivery, the report); every run
+// either succeeds or ends with status 3 and one line.
+TEST(KelMemory, UnderAnyAddressSpaceCapTheEndIsStatus3AndOneLine) {
+  if (KEL_SANITIZED) GTEST_SKIP() << "address-space caps need the plain build";
+  const std::string cnf = temp_file("wide.cnf", "p cnf 20000000 0\n");
+  int succeeded = 0, refused = 0;
+  for (long long mib = 40; mib <= 200; mib += 16) {
+    for (const char* format : {"json", "text"}) {
+      KelRun run =
+          run_kel({"solve", "--dimacs", cnf, "--format", format}, "", {.address_space = mib << 20});
+      SCOPED_TRACE(std::to_string(mib) + " MiB, " + format + ": " + run.err);
+      if (run.status == 0) {
+        ++succeeded;
+        continue;
+      }
+      ++refused;
+      EXPECT_EQ(run.status, 3);
+      EXPECT_TRUE(one_line(run.err));
+      EXPECT_EQ(run.err.rfind("kel: ", 0), 0u);
+      EXPECT_TRUE(run.err.find("refused an allocation of") != std::string::npos ||
+                  run.err.find("could not allocate") != std::string::npos ||
+                  run.err.find("out of memory while ") != std::string::npos);
+    }
+  }
+  EXPECT_GT(succeeded, 0) << "the largest cap is enough";
+  EXPECT_GT(refused, 0) << "the smallest cap is not";
+}
+
+} // namespace
+} // namespace kel::test
