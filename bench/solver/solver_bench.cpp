@@ -288,6 +288,7 @@ struct Row {
   double metered_ns = 0;
   double ratio = 0;
   double fuel_per_step = 0;
+  std::int64_t fuel = 0; // the last metered run's, beyond its set-up's
   double peak_bytes = 0;
   double peak_bytes_per_clause = 0;
 };
@@ -342,10 +343,11 @@ void print_json_row(const Row& row, std::uint32_t ratio, const Seed& seed,
               keys ? ("\"" + hash_keys_text(*keys) + "\"").c_str() : "null", rounds, row.step_limit,
               row.outcome.steps, row.outcome.restarts, row.outcome.solved ? "true" : "false");
   std::printf(",\"setup_ms\":%s,\"plain_ns_per_step\":%s,\"metered_ns_per_step\":%s"
-              ",\"metered_over_plain\":%s,\"fuel_per_step\":%s,\"peak_bytes\":%.0f"
+              ",\"metered_over_plain\":%s,\"fuel\":%" PRId64
+              ",\"fuel_per_step\":%s,\"peak_bytes\":%.0f"
               ",\"peak_bytes_per_clause\":%s",
               json_number(row.setup_ms).c_str(), json_number(row.plain_ns).c_str(),
-              json_number(row.metered_ns).c_str(), json_number(row.ratio).c_str(),
+              json_number(row.metered_ns).c_str(), json_number(row.ratio).c_str(), row.fuel,
               json_number(row.fuel_per_step).c_str(), row.peak_bytes,
               json_number(row.peak_bytes_per_clause).c_str());
   if (counted) {
@@ -387,6 +389,7 @@ Row measure(const Library& plain, const Library& metered, const Challenge& c, st
                    static_cast<double>(metered_run.outcome.steps));
     peak.push_back(static_cast<double>(metered_run.peak_bytes));
     row.outcome = metered_run.outcome;
+    row.fuel = metered_run.fuel - metered_setup.fuel;
   }
   row.setup_ms = median(setup_s) * 1e3;
   row.plain_ns = median(plain_ns);
