@@ -1,6 +1,8 @@
-// kel_bench_search, compiled with the module sources into the benchmark's two libraries
-// (metered and plain). It is module code: no standard containers, failures are caught here.
+// kel_bench_search and kel_bench_set_hash_keys, compiled with the module sources into the
+// benchmark's two libraries (metered and plain). It is module code: no standard containers,
+// failures are caught here.
 #include "bench/solver/bench_entry.h"
+#include "kel-algorithms/src/hashing/hash_keys.h"
 #include "kel-algorithms/src/satisfiability/velunder/search.h"
 #include "kel/core/failure.h"
 
@@ -19,4 +21,9 @@ kel_bench_search(const kel_challenge* challenge, std::uint64_t max_steps,
   } catch (const kel::Failure&) {
     outcome->failed = 1;
   }
+}
+
+extern "C" __attribute__((visibility("default"))) void kel_bench_set_hash_keys(std::uint64_t k0,
+                                                                               std::uint64_t k1) {
+  kel::hashing::set_hash_keys(kel::hashing::HashKeys{k0, k1});
 }

@@ -1,5 +1,6 @@
-// The one function that solver_bench's own builds of the module export besides the five
-// counters: the local search with a step limit, which the module's entry_point does not have.
+// The two functions that solver_bench's own builds of the module export besides the five
+// counters: the local search with a step limit, which the module's entry_point does not have,
+// and the setting of the hash keys that the search's containers take.
 #pragma once
 
 #include "kel/host.h"
@@ -20,6 +21,11 @@ typedef struct kel_bench_outcome {
 /* Runs the set-up and at most max_steps search steps on `challenge` (max_steps 0: set-up only). */
 void kel_bench_search(const kel_challenge* challenge, uint64_t max_steps,
                       kel_bench_outcome* outcome);
+
+/* Sets the calling thread's hash keys: the search's first container takes (k0, k1), the next
+   (k0 + 1, k1), and so on. Without it the keys come from the system's random source, and a
+   search's course after its first restart differs from process to process. */
+void kel_bench_set_hash_keys(uint64_t k0, uint64_t k1);
 
 #ifdef __cplusplus
 }

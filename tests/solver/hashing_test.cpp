@@ -302,5 +302,28 @@ TEST(ClauseSet, GrowsClearsAndIteratesEachMemberOnce) {
   }
 }
 
+// Set keys are the next ones taken, also on a thread whose cell was never keyed, and two sets
+// made after the same keys were set hold their members in the same order.
+TEST(SetHashKeys, NextContainersTakeTheSetKeysAndIterateAlike) {
+  std::vector<std::vector<std::int32_t>> orders[2];
+  for (auto& order : orders) {
+    set_hash_keys(HashKeys{~0ull, kK1});
+    ClauseSet set;
+    EXPECT_EQ(set.keys().k0, ~0ull);
+    EXPECT_EQ(set.keys().k1, kK1);
+    EXPECT_EQ(take_hash_keys().k0, 0u); // k0 wraps
+    for (std::int32_t i = 1; i <= 200; ++i)
+      set.insert(clause({i, -(i % 13) - 1}));
+    set.for_each([&](const satisfiability::Clause& c) { order.emplace_back(c.begin(), c.end()); });
+  }
+  EXPECT_EQ(orders[0], orders[1]);
+  std::thread([] {
+    set_hash_keys(HashKeys{kK0, kK1});
+    const HashKeys taken = take_hash_keys();
+    EXPECT_EQ(taken.k0, kK0);
+    EXPECT_EQ(taken.k1, kK1);
+  }).join();
+}
+
 } // namespace
 } // namespace kel::hashing

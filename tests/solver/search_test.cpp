@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <random>
+#include <set>
 #include <unordered_map>
 
 namespace kel::solver_test {
@@ -44,7 +45,8 @@ struct Recorded {
   std::vector<std::uint32_t> flips;
   std::vector<Bools> assignments;
   std::vector<std::vector<int>> learned;
-  std::vector<std::pair<ClauseList, Bools>> restarts; // working list and assignment after each
+  // Every clause a restart appended, in the search's order, with the steps run before it.
+  std::vector<std::pair<std::size_t, std::vector<int>>> appended;
   std::uint64_t n;
   bool keep_assignments = true;
 };
@@ -59,45 +61,51 @@ void record_learned(void* context, const std::int32_t* literals, std::size_t n) 
   static_cast<Recorded*>(context)->learned.emplace_back(literals, literals + n);
 }
 
-void record_restart(void* context, const Clause* clauses, std::size_t m,
-                    const std::uint8_t* assignment) {
+void record_appended(void* context, const std::int32_t* literals, std::size_t n) {
   auto* r = static_cast<Recorded*>(context);
-  ClauseList working;
-  for (std::size_t i = 0; i < m; ++i)
-    working.emplace_back(clauses[i].begin(), clauses[i].end());
-  r->restarts.emplace_back(std::move(working), Bools(assignment, assignment + r->n));
+  r->appended.emplace_back(r->flips.size(), std::vector<int>(literals, literals + n));
 }
 
-SearchResult run(const Challenge& c, std::uint64_t max_steps, Recorded* recorded = nullptr) {
+SearchResult run(const Challenge& c, std::uint64_t max_steps, Recorded* recorded = nullptr,
+                 std::uint64_t long_clause_length = velunder::LONG_CLAUSE_LENGTH) {
   SearchOptions options;
   options.max_steps = max_steps;
+  options.long_clause_length = long_clause_length;
   if (recorded) {
     recorded->n = c.num_variables;
     options.observer.after_step = record_step;
     options.observer.learned = record_learned;
-    options.observer.restarted = record_restart;
+    options.observer.appended = record_appended;
     options.observer.context = recorded;
   }
   return search(c, options);
 }
 
 // ---- A plain model of the search, written from the rules directly: nested lists, a hash map
-// of positions, no flattening. At a restart it takes the working list and assignment that the
-// search reports, consumes the re-draws and builds its state anew.
+// of positions, no flattening, every clause treated alike whatever its length. It makes its
+// restarts itself; all it takes from the search is the order in which a restart appends the
+// learned clauses, which depends on the learned set's per-process keys.
+
+constexpr std::uint8_t forced_true = 1;
+constexpr std::uint8_t forced_false = 2;
 
 struct Model {
+  std::size_t n = 0;
   ClauseList working;
   Bools fixed_true, fixed_false, assignment;
+  std::vector<std::uint8_t> forced; // per variable: 0 free, or the value a preprocessing forced
   std::vector<std::vector<std::size_t>> pos_occ, neg_occ;
   std::vector<std::uint64_t> true_counts;
   std::vector<std::size_t> unsat;
   std::unordered_map<std::size_t, std::size_t> unsat_position;
   ChaCha12Generator g;
 
-  static void preprocess(ClauseList& clauses, std::size_t n, Bools& ft, Bools& ff) {
+  // Replaces `clauses` by its simplified form; true when a clause lost its last literal.
+  static bool preprocess(ClauseList& clauses, std::size_t n, Bools& ft, Bools& ff) {
     ft.assign(n, false);
     ff.assign(n, false);
     ClauseList working = clauses, next;
+    bool refuted = false;
     while (!working.empty()) {
       bool unchanged = true, conflict = false;
       for (const auto& c : working) {
@@ -120,7 +128,7 @@ struct Model {
         if (drop) {
           unchanged = false;
         } else if (kept.empty()) {
-          conflict = true;
+          conflict = refuted = true;
           break;
         } else if (kept.size() == 1) {
           (kept[0] > 0 ? ft : ff)[std::abs(kept[0]) - 1] = true;
@@ -135,6 +143,7 @@ struct Model {
       if (conflict) break;
     }
     clauses = next;
+    return refuted;
   }
 
   void add(std::size_t d) {
@@ -152,9 +161,16 @@ struct Model {
     }
   }
 
+  void force(const Bools& ft, const Bools& ff) {
+    for (std::size_t v = 0; v < n; ++v) {
+      if (ft[v]) forced[v] = forced_true;
+      if (ff[v]) forced[v] = forced_false;
+    }
+  }
+
   // Set-up; false when preprocessing left nothing.
   bool set_up(const Challenge& c) {
-    const std::size_t n = c.num_variables;
+    n = c.num_variables;
     std::uint64_t seed_word = 0;
     for (int i = 7; i >= 0; --i)
       seed_word = seed_word << 8 | c.seed.bytes[i];
@@ -162,6 +178,8 @@ struct Model {
     working = to_list(c.clauses);
     preprocess(working, n, fixed_true, fixed_false);
     if (working.empty()) return false;
+    forced.assign(n, 0);
+    force(fixed_true, fixed_false);
     assignment.resize(n);
     for (std::size_t v = 0; v < n; ++v)
       assignment[v] = fixed_true[v] ? true : fixed_false[v] ? false : coin(g);
@@ -169,16 +187,26 @@ struct Model {
     return true;
   }
 
-  void restart(const std::pair<ClauseList, Bools>& reported) {
-    for (std::size_t v = 0; v < assignment.size(); ++v)
-      coin(g);
-    working = reported.first;
-    assignment = reported.second;
+  // The learned clauses go to the end of the list in the order given and every variable is
+  // drawn anew; then the list is preprocessed again. When that refutes it, the learned clauses
+  // are dropped and the list stays as it was. Every variable that any preprocessing forced
+  // keeps its forced value over the draw.
+  void restart(const ClauseList& appended) {
+    ClauseList extended = working;
+    extended.insert(extended.end(), appended.begin(), appended.end());
+    for (std::size_t v = 0; v < n; ++v)
+      assignment[v] = coin(g);
+    Bools ft, ff;
+    if (!preprocess(extended, n, ft, ff)) {
+      working = std::move(extended);
+      force(ft, ff);
+    }
+    for (std::size_t v = 0; v < n; ++v)
+      if (forced[v]) assignment[v] = forced[v] == forced_true;
     build_state();
   }
 
   void build_state() {
-    const std::size_t n = assignment.size();
     unsat.clear();
     unsat_position.clear();
     pos_occ.assign(n, {});
@@ -256,52 +284,92 @@ struct Model {
   }
 };
 
+// How a comparison runs the search.
+struct Course {
+  bool every_assignment = true; // compare the whole assignment after every step
+  std::uint64_t max_steps = 0;  // 0: up to the first restart
+  std::uint64_t long_clause_length = velunder::LONG_CLAUSE_LENGTH;
+};
+
+// What a comparison went through, summed over the comparisons it is passed to.
+struct Followed {
+  std::size_t restarts = 0;
+  std::size_t appended = 0;      // learned clauses appended at restarts
+  std::size_t long_appended = 0; // those of them with at least LONG_CLAUSE_LENGTH literals
+};
+
 // The fast search and the model agree flip for flip, assignment for assignment and learned
-// clause for learned clause, for `max_steps` steps (by default up to the first restart).
-// Adds the restarts followed to `*restarts_followed` when given.
-void expect_same_course(const Challenge& c, const char* what, bool every_assignment = true,
-                        std::uint64_t max_steps = 0, std::size_t* restarts_followed = nullptr) {
+// clause for learned clause for the course's steps, and end in the same state. At each
+// restart the search appends exactly the distinct clauses recorded since the last one.
+void expect_same_course(const Challenge& c, const std::string& what, const Course& course = {},
+                        Followed* followed = nullptr) {
   Model model;
   const bool searching = model.set_up(c);
   std::uint64_t limit = velunder::STEP_LIMIT_FACTOR * c.num_variables;
-  if (max_steps == 0) max_steps = limit;
+  const std::uint64_t max_steps = course.max_steps == 0 ? limit : course.max_steps;
   Recorded recorded;
-  recorded.keep_assignments = every_assignment;
-  SearchResult fast = run(c, max_steps, &recorded);
+  recorded.keep_assignments = course.every_assignment;
+  SearchResult fast = run(c, max_steps, &recorded, course.long_clause_length);
   if (!searching) {
     EXPECT_TRUE(fast.solved_by_preprocessing) << what;
     EXPECT_EQ(to_bools(fast.assignment), model.fixed_true) << what;
     return;
   }
-  std::size_t steps = 0, since_restart = 0, learned = 0, restarts = 0;
+  std::size_t steps = 0, since_restart = 0, learned = 0, restarts = 0, next_appended = 0;
+  std::set<std::vector<int>> learned_since_restart;
   while (!model.unsat.empty() && steps < max_steps) {
     const std::size_t v = model.step();
     ASSERT_LT(steps, recorded.flips.size()) << what;
     ASSERT_EQ(recorded.flips[steps], v) << what << " step " << steps;
-    if (every_assignment)
+    if (course.every_assignment)
       ASSERT_EQ(recorded.assignments[steps], model.assignment) << what << " step " << steps;
     ++steps;
     if (++since_restart % 100 == 0) {
+      const std::vector<int> clause = model.learned_clause();
       ASSERT_LT(learned, recorded.learned.size()) << what;
-      ASSERT_EQ(recorded.learned[learned++], model.learned_clause()) << what << " step " << steps;
+      ASSERT_EQ(recorded.learned[learned++], clause) << what << " step " << steps;
+      learned_since_restart.insert(clause);
     }
     if (model.unsat.empty()) break;
     if (since_restart >= limit) {
-      ASSERT_LT(restarts, recorded.restarts.size()) << what << " step " << steps;
-      model.restart(recorded.restarts[restarts++]);
+      ClauseList appended;
+      for (; next_appended < recorded.appended.size() &&
+             recorded.appended[next_appended].first == steps;
+           ++next_appended)
+        appended.push_back(recorded.appended[next_appended].second);
+      ClauseList sorted = appended;
+      std::sort(sorted.begin(), sorted.end());
+      ASSERT_EQ(sorted, ClauseList(learned_since_restart.begin(), learned_since_restart.end()))
+          << what << " restart " << restarts << " after step " << steps;
+      if (followed) {
+        followed->appended += appended.size();
+        for (const auto& a : appended)
+          followed->long_appended += a.size() >= velunder::LONG_CLAUSE_LENGTH;
+      }
+      model.restart(appended);
+      learned_since_restart.clear();
+      ++restarts;
       limit = velunder::grown_step_limit(limit);
       since_restart = 0;
     }
   }
-  if (restarts_followed) *restarts_followed += restarts;
+  if (followed) followed->restarts += restarts;
   EXPECT_EQ(recorded.learned.size(), learned) << what;
-  EXPECT_EQ(recorded.restarts.size(), restarts) << what;
+  EXPECT_EQ(recorded.appended.size(), next_appended) << what;
+  EXPECT_EQ(fast.restarts, restarts) << what;
   EXPECT_EQ(recorded.flips.size(), steps) << what;
-  if (model.unsat.empty()) {
-    EXPECT_TRUE(fast.all_satisfied) << what;
-    EXPECT_EQ(to_bools(fast.assignment), model.assignment) << what;
-    EXPECT_TRUE(same_stream_position(fast.generator, model.g)) << what;
-  }
+  EXPECT_EQ(fast.all_satisfied, model.unsat.empty()) << what;
+  EXPECT_EQ(fast.working_clauses, model.working.size()) << what;
+  EXPECT_EQ(to_bools(fast.assignment), model.assignment) << what;
+  EXPECT_TRUE(same_stream_position(fast.generator, model.g)) << what;
+}
+
+// The long-clause threshold at its normal value and at 0, where every clause is long.
+constexpr std::uint64_t long_clause_lengths[] = {velunder::LONG_CLAUSE_LENGTH, 0};
+
+std::string label(const char* what, int i, std::uint64_t long_clause_length) {
+  return std::string(what) + " " + std::to_string(i) + " (long from " +
+         std::to_string(long_clause_length) + " literals)";
 }
 
 // Clauses of 0 to 5 literals over n variables, repeats and opposite signs included.
@@ -323,44 +391,77 @@ Challenge generated(std::uint64_t n, std::uint32_t ratio, std::uint8_t seed_byte
 }
 
 TEST(SearchCourse, MatchesThePlainModelOnGeneratedInstances) {
-  for (int i = 0; i < 200; ++i) {
-    const std::uint64_t n = 10 + (i * 7) % 70;
-    const std::uint32_t ratio = i % 2 ? 4200 : 3000 + (i * 13) % 2000;
-    Challenge c = generated(n, ratio, static_cast<std::uint8_t>(i));
-    expect_same_course(c, ("generated " + std::to_string(i)).c_str());
+  for (const std::uint64_t long_from : long_clause_lengths) {
+    for (int i = 0; i < 200; ++i) {
+      const std::uint64_t n = 10 + (i * 7) % 70;
+      const std::uint32_t ratio = i % 2 ? 4200 : 3000 + (i * 13) % 2000;
+      Challenge c = generated(n, ratio, static_cast<std::uint8_t>(i));
+      expect_same_course(c, label("generated", i, long_from), {.long_clause_length = long_from});
+    }
   }
 }
 
 // Larger instances reach few unsatisfied clauses, whose learned clauses are made by sorting.
 TEST(SearchCourse, MatchesThePlainModelOnLargerInstances) {
-  for (int i = 0; i < 6; ++i) {
-    Challenge c = generated(2000 + 500 * i, 3800 + 100 * i, static_cast<std::uint8_t>(100 + i));
-    expect_same_course(c, ("larger " + std::to_string(i)).c_str(), false);
+  for (const std::uint64_t long_from : long_clause_lengths) {
+    for (int i = 0; i < 6; ++i) {
+      Challenge c = generated(2000 + 500 * i, 3800 + 100 * i, static_cast<std::uint8_t>(100 + i));
+      expect_same_course(c, label("larger", i, long_from),
+                         {.every_assignment = false, .long_clause_length = long_from});
+    }
   }
 }
 
 TEST(SearchCourse, MatchesThePlainModelOnMixedClauses) {
-  std::mt19937 rng(11);
-  for (int i = 0; i < 300; ++i) {
-    const int n = 3 + static_cast<int>(rng() % 20);
-    Challenge c = make_challenge(n, random_clauses(rng, n, 1 + rng() % (4 * n), 5), rng());
-    expect_same_course(c, ("mixed " + std::to_string(i)).c_str());
+  for (const std::uint64_t long_from : long_clause_lengths) {
+    std::mt19937 rng(11);
+    for (int i = 0; i < 300; ++i) {
+      const int n = 3 + static_cast<int>(rng() % 20);
+      Challenge c = make_challenge(n, random_clauses(rng, n, 1 + rng() % (4 * n), 5), rng());
+      expect_same_course(c, label("mixed", i, long_from), {.long_clause_length = long_from});
+    }
   }
 }
 
-// The state rebuilt at every restart (the learned clauses' first literals included) keeps the
-// search and the model in step. Instances past the threshold and small mixed lists with units
-// and repeats restart many times.
+// The model's own restarts (the learned clauses appended, its own draws and preprocessing,
+// refuted learned clauses dropped) keep it in step with the search. Instances past the
+// threshold and small mixed lists with units and repeats restart many times.
 TEST(SearchCourse, MatchesThePlainModelThroughRestarts) {
-  std::mt19937 rng(5);
-  std::size_t restarts = 0;
-  for (int i = 0; i < 60; ++i) {
-    Challenge c = i % 2 ? generated(10 + i % 30, 4600, static_cast<std::uint8_t>(i))
-                        : make_challenge(4 + i % 7, random_clauses(rng, 4 + i % 7, 40, 3), rng());
-    expect_same_course(c, ("restarting " + std::to_string(i)).c_str(), false, 600 * c.num_variables,
-                       &restarts);
+  for (const std::uint64_t long_from : long_clause_lengths) {
+    std::mt19937 rng(5);
+    Followed followed;
+    for (int i = 0; i < 60; ++i) {
+      Challenge c = i % 2 ? generated(10 + i % 30, 4600, static_cast<std::uint8_t>(i))
+                          : make_challenge(4 + i % 7, random_clauses(rng, 4 + i % 7, 40, 3), rng());
+      expect_same_course(c, label("restarting", i, long_from),
+                         {.every_assignment = false,
+                          .max_steps = 600 * c.num_variables,
+                          .long_clause_length = long_from},
+                         &followed);
+    }
+    EXPECT_GT(followed.restarts, 200u) << long_from;
   }
-  EXPECT_GT(restarts, 200u);
+}
+
+// Hundreds of variables past the threshold: tens of unsatisfied clauses at a time, so most
+// learned clauses are long, and several restarts append them to the working list, where the
+// later search steps meet them in their clauses and in break counts.
+TEST(SearchCourse, MatchesThePlainModelThroughRestartsWithLongLearnedClauses) {
+  for (const std::uint64_t long_from : long_clause_lengths) {
+    Followed followed;
+    for (int i = 0; i < 4; ++i) {
+      const std::uint64_t n = 200 + 60 * i;
+      Challenge c = generated(n, 4300 + 100 * i, static_cast<std::uint8_t>(40 + i));
+      // Through the fourth restart and a few learned clauses on.
+      std::uint64_t steps = 0, limit = velunder::STEP_LIMIT_FACTOR * n;
+      for (int r = 0; r < 4; ++r, limit = velunder::grown_step_limit(limit))
+        steps += limit;
+      expect_same_course(c, label("long learned", i, long_from),
+                         {.max_steps = steps + 500, .long_clause_length = long_from}, &followed);
+    }
+    EXPECT_GE(followed.restarts, 12u) << long_from;
+    EXPECT_GT(followed.long_appended, followed.appended / 2) << long_from;
+  }
 }
 
 // ---- The step's choice and its draws, on formulas built around the initial assignment.

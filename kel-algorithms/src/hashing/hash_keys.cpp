@@ -49,6 +49,12 @@ HashKeys take_hash_keys() {
   return keys;
 }
 
+void set_hash_keys(const HashKeys& keys) {
+  key_cell.k0 = keys.k0;
+  key_cell.k1 = keys.k1;
+  key_cell.ready = 1;
+}
+
 std::uint64_t hash_clause(const HashKeys& keys, const std::int32_t* literals, std::size_t n) {
   SipHasher13 h(keys.k0, keys.k1);
   h.write_u64(n);

@@ -23,6 +23,10 @@ struct HashKeys {
 // is a failure (kel::fail).
 HashKeys take_hash_keys();
 
+// Puts `keys` into the calling thread's cell, so that the next take_hash_keys returns them. The
+// solver never calls it; benchmarks do, to repeat a search through its restarts exactly.
+void set_hash_keys(const HashKeys& keys);
+
 // SipHash-1-3 of a clause: its literal count as 8 little-endian bytes, then each literal as 4.
 std::uint64_t hash_clause(const HashKeys& keys, const std::int32_t* literals, std::size_t n);
 inline std::uint64_t hash_clause(const HashKeys& keys, const satisfiability::Clause& clause) {
