@@ -84,7 +84,7 @@ SearchResult run(const Challenge& c, std::uint64_t max_steps, Recorded* recorded
 // ---- A plain model of the search, written from the rules directly: nested lists, a hash map
 // of positions, no flattening, every clause treated alike whatever its length. It makes its
 // restarts itself; all it takes from the search is the order in which a restart appends the
-// learned clauses, which depends on the learned set's per-process keys.
+// learned clauses (the set's own order, which the model does not assume).
 
 constexpr std::uint8_t forced_true = 1;
 constexpr std::uint8_t forced_false = 2;

@@ -2,8 +2,8 @@
 //
 // Every container takes its own HashKeys once, when it is made, from the calling thread's key
 // cell (take_hash_keys). The cell is keyed from 16 bytes of the operating system's random
-// source on the thread's first use, so the containers' layout and iteration order differ from
-// process to process.
+// source on the thread's first use, so the containers' layout (and the work of finding a key in
+// them) differs from process to process.
 #pragma once
 
 #include "kel-challenges/src/satisfiability/challenge.h"

@@ -63,9 +63,6 @@ void Solver::restart() {
   step_limit_ = grown_step_limit(step_limit_);
   step_count_ = 0;
   ++restarts_;
-  if (options_.observer.restarted)
-    options_.observer.restarted(options_.observer.context, working.data(), working.size(),
-                                assignment_.data());
   build_state(std::move(working));
 }
 

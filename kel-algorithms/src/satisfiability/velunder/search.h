@@ -3,8 +3,9 @@
 // search() runs the set-up (seeding, preprocessing, initial assignment, search state), then
 // search steps with a learned clause every 100 steps and restarts after a growing number of
 // steps, until no clause of the working list is unsatisfied or `max_steps` steps have run.
-// Up to the first restart its course depends only on the clauses, num_variables and seed bytes
-// 0..7; from then on also on the order of the learned-clause set, which is keyed per process.
+// Its course depends only on the clauses, num_variables and seed bytes 0..7: the learned-clause
+// set hands its members to a restart in the order they were first recorded. Only the work done
+// inside that set's table, and so the fuel of a call, depends on its per-process keys.
 #pragma once
 
 #include "kel-challenges/src/random/chacha12.h"
@@ -20,16 +21,13 @@ inline constexpr std::uint64_t LEARN_INTERVAL = 100;
 inline constexpr double RANDOM_WALK_PROBABILITY = 0.5;
 
 // Called after every step with the flipped variable (0-based) and the assignment it left, with
-// every learned clause recorded, at every restart once per learned clause in the order the
-// restart appends them to the working list (before the re-draw), and at every restart with the
-// working list and the assignment that the search goes on from.
+// every learned clause recorded, and at every restart once per learned clause in the order the
+// restart appends them to the working list (before the re-draw).
 struct StepObserver {
   void (*after_step)(void* context, std::uint32_t flipped,
                      const std::uint8_t* assignment) = nullptr;
   void (*learned)(void* context, const std::int32_t* literals, std::size_t n) = nullptr;
   void (*appended)(void* context, const std::int32_t* literals, std::size_t n) = nullptr;
-  void (*restarted)(void* context, const satisfiability::Clause* clauses, std::size_t m,
-                    const std::uint8_t* assignment) = nullptr;
   void* context = nullptr;
 };
 
