@@ -39,6 +39,7 @@ kel_source_list(KEL_TEXT_FORM_SOURCES kel-challenges/src/satisfiability/text_for
 # The velunder solver and the hashing it uses.
 kel_source_list(KEL_VELUNDER_SOURCES kel-algorithms/src
   hashing/hash_keys.cpp
+  hashing/learned_clauses.cpp
   satisfiability/velunder/help.cpp
   satisfiability/velunder/preprocess_clauses.cpp
   satisfiability/velunder/save_solution.cpp
