@@ -175,13 +175,14 @@ KEL_EXPORT extern int64_t __fuel_remaining;     /* 10000 at load; the host write
 KEL_EXPORT extern uint64_t __runtime_signature; /* fixed at build; XOR of every block run */
 KEL_EXPORT extern int64_t __total_memory_usage; /* bytes ever requested; 0 at load */
 KEL_EXPORT extern int64_t __curr_memory_usage;  /* bytes held now; 0 at load, may go below 0 */
-KEL_EXPORT extern int64_t __max_memory_usage;   /* peak of bytes held; 0 at load */
+KEL_EXPORT extern int64_t __max_memory_usage;   /* peak of bytes held before each request */
 
 /* ---- Provided by the host (resolved when the module is loaded) ----
  *
  * The module's heap goes through these five functions and nothing else. Common preconditions,
  * which the module guarantees:
- *   - `size` and `new_size` are never zero;
+ *   - `size` and `new_size` are never zero, and never above 2^63 - 1 (a larger request is not
+ *     made: the call ends with the error of `entry_point` instead);
  *   - `align` is a power of two, no greater than alignof(max_align_t);
  *   - a block is released or reallocated with exactly the size and alignment it was obtained
  *     with, and only once.
