@@ -40,11 +40,12 @@ kel_source_list(KEL_TEXT_FORM_SOURCES kel-challenges/src/satisfiability/text_for
 kel_source_list(KEL_VELUNDER_SOURCES kel-algorithms/src
   hashing/hash_keys.cpp
   hashing/learned_clauses.cpp
-  satisfiability/velunder/help.cpp
+  satisfiability/velunder/learned.cpp
   satisfiability/velunder/preprocess_clauses.cpp
-  satisfiability/velunder/save_solution.cpp
-  satisfiability/velunder/search.cpp
-  satisfiability/velunder/solve_challenge.cpp)
+  satisfiability/velunder/restart.cpp
+  satisfiability/velunder/setup.cpp
+  satisfiability/velunder/solve_challenge.cpp
+  satisfiability/velunder/step.cpp)
 # The exported entry_point and help, the hyperparameter intake, the error objects.
 kel_source_list(KEL_BINARY_SOURCES kel-binary/src
   entry_point.cpp
