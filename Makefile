@@ -4,29 +4,41 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 CONFIGURE = cmake -S . -B $(BUILD) -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 $(CMAKE_FLAGS)
 
-.PHONY: deps build demo test test-asan test-tsan bench bench-peers fuzz clean
+.PHONY: help deps build demo test test-asan test-tsan bench bench-peers fuzz clean
+
+# `make` alone: what there is to run.
+help:
+	@echo "make demo         build, then generate one challenge and solve it through the metered module"
+	@echo "make test         build, then run the whole test suite (JOBS=4 to use four cores)"
+	@echo "make build        install missing Debian packages and build everything into $(BUILD)/"
+	@echo "make bench        benchmarks: metered against plain, generation, text forms, the search"
+	@echo "make bench-peers  kel against Debian's cadical and minisat"
+	@echo "make fuzz         the libFuzzer targets, 60 s each (build-fuzz/)"
+	@echo "make test-asan    the test suite under AddressSanitizer and UBSan (build-asan/)"
+	@echo "make test-tsan    the concurrency tests under ThreadSanitizer (build-tsan/)"
+	@echo "make clean        remove the build folders"
+	@echo "Then: $(BUILD)/bin/kel --help"
 
 deps:
 	@scripts/install-deps
 
-$(BUILD)/build.ninja:
-	$(CONFIGURE)
-
-build: deps $(BUILD)/build.ninja
+# Configured once; again whenever CMAKE_FLAGS is given, so that the flags reach the cache.
+build: deps
+	@if [ ! -f $(BUILD)/build.ninja ] || [ -n "$(strip $(CMAKE_FLAGS))" ]; then $(CONFIGURE); fi
 	cmake --build $(BUILD) -j $(JOBS)
 
 demo: build
 	@scripts/demo $(BUILD)
 
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@scripts/test $(BUILD) -j $(JOBS)
 
 test-asan: deps
-	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DKEL_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=RelWithDebInfo"
+	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="$(CMAKE_FLAGS) -DKEL_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=RelWithDebInfo"
 
 test-tsan: deps
-	$(MAKE) build BUILD=build-tsan CMAKE_FLAGS="-DKEL_SANITIZE=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo"
-	cd build-tsan && ctest --output-on-failure -L concurrency
+	$(MAKE) build BUILD=build-tsan CMAKE_FLAGS="$(CMAKE_FLAGS) -DKEL_SANITIZE=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo"
+	@scripts/test build-tsan -L concurrency
 
 bench: build
 	@scripts/bench $(BUILD)

@@ -8,24 +8,58 @@
 #                     benchmarks that drive internal interfaces; they provide __kel_* themselves
 #   kel_challenges    the challenge definitions and text forms as a plain library for programs
 #                     (the host, tests): it allocates through the C library, counts nothing
+#
+# Every source is listed by name below: a new source file of the module is added to the list of
+# its folder, and a new algorithm module lists its own sources in a list of its own and passes
+# it to kel_add_module.
 
 set(KEL_ROOT ${PROJECT_SOURCE_DIR})
 
-file(GLOB KEL_CORE_SOURCES CONFIGURE_DEPENDS ${KEL_ROOT}/kel-core/src/*.cpp)
-file(GLOB KEL_CHALLENGE_SOURCES CONFIGURE_DEPENDS
-  ${KEL_ROOT}/kel-challenges/src/random/*.cpp
-  ${KEL_ROOT}/kel-challenges/src/satisfiability/*.cpp)
-# Text forms serve the programs that exchange challenges as text; the module carries none.
-file(GLOB KEL_TEXT_FORM_SOURCES CONFIGURE_DEPENDS
-  ${KEL_ROOT}/kel-challenges/src/satisfiability/text_forms/*.cpp)
-file(GLOB KEL_ALGORITHM_SOURCES CONFIGURE_DEPENDS
-  ${KEL_ROOT}/kel-algorithms/src/hashing/*.cpp
-  ${KEL_ROOT}/kel-algorithms/src/satisfiability/velunder/*.cpp)
-file(GLOB KEL_BINARY_SOURCES CONFIGURE_DEPENDS ${KEL_ROOT}/kel-binary/src/*.cpp)
+# kel_source_list(<variable> <folder> <file>...): the files, relative to <folder> of the
+# repository, as absolute paths.
+function(kel_source_list variable folder)
+  list(TRANSFORM ARGN PREPEND ${KEL_ROOT}/${folder}/)
+  set(${variable} ${ARGN} PARENT_SCOPE)
+endfunction()
 
+kel_source_list(KEL_CORE_SOURCES kel-core/src
+  failure.cpp
+  json_reader.cpp
+  json_value.cpp)
+kel_source_list(KEL_CHALLENGE_SOURCES kel-challenges/src
+  random/chacha12.cpp
+  satisfiability/generate_instance.cpp)
+# Text forms serve the programs that exchange challenges as text; the module carries none.
+kel_source_list(KEL_TEXT_FORM_SOURCES kel-challenges/src/satisfiability/text_forms
+  challenge_record.cpp
+  dimacs.cpp
+  json_forms.cpp
+  solution_text.cpp
+  track_and_seed.cpp)
+# The velunder solver and the hashing it uses.
+kel_source_list(KEL_VELUNDER_SOURCES kel-algorithms/src
+  hashing/hash_keys.cpp
+  hashing/learned_clauses.cpp
+  satisfiability/velunder/learned.cpp
+  satisfiability/velunder/preprocess_clauses.cpp
+  satisfiability/velunder/restart.cpp
+  satisfiability/velunder/setup.cpp
+  satisfiability/velunder/solve_challenge.cpp
+  satisfiability/velunder/step.cpp)
+# The exported entry_point and help, the hyperparameter intake, the error objects.
+kel_source_list(KEL_BINARY_SOURCES kel-binary/src
+  entry_point.cpp
+  error_value.cpp
+  hyperparameters.cpp)
+# The counters and the metered allocator; commit.cpp is built apart (kel_commit, below).
+kel_source_list(KEL_RUNTIME_SOURCES runtime
+  counters.cpp
+  metered_allocator.cpp)
+
+# The velunder module's sources, in link order (also the static library's and the fuzzers').
 set(KEL_MODULE_SOURCES
-  ${KEL_CORE_SOURCES} ${KEL_CHALLENGE_SOURCES} ${KEL_ALGORITHM_SOURCES} ${KEL_BINARY_SOURCES}
-  ${KEL_ROOT}/runtime/counters.cpp ${KEL_ROOT}/runtime/metered_allocator.cpp)
+  ${KEL_CORE_SOURCES} ${KEL_CHALLENGE_SOURCES} ${KEL_VELUNDER_SOURCES} ${KEL_BINARY_SOURCES}
+  ${KEL_RUNTIME_SOURCES})
 
 set(KEL_INCLUDE_DIRS ${KEL_ROOT} ${KEL_ROOT}/kel-core/include ${KEL_ROOT}/runtime/include
   ${KEL_ROOT}/kel-binary/include)
@@ -39,38 +73,74 @@ add_library(kel_commit OBJECT ${KEL_ROOT}/runtime/commit.cpp)
 target_include_directories(kel_commit PRIVATE ${KEL_INCLUDE_DIRS})
 target_compile_options(kel_commit PRIVATE ${KEL_MODULE_COMPILE_OPTIONS})
 
-set(KEL_MODULE_LINK_OPTIONS
-  -Wl,--version-script=${KEL_ROOT}/runtime/exports.map
-  -Wl,-Bsymbolic -Wl,-z,now -Wl,--no-undefined-version)
-
+# kel_add_module(<name> SOURCES <file>... [METERED register|rmw|off] [EXTRA <file>...]
+#                [EXPORTS <version script>] [RUNTIME_ONLY])
+#
+# A shared library of module code, lib<name>.so: hidden symbols, no static initialisers, the
+# runtime's commit routines, every function metered by the kel_meter pass in the form METERED
+# names (default register; off builds the same code without the pass).
+#
+#   SOURCES       the algorithm's own sources (for velunder: ${KEL_VELUNDER_SOURCES}). Every
+#                 module also gets the module base: the core, the challenge definitions, the
+#                 exported entry_point and help, the counters and the metered allocator.
+#   EXTRA         sources of this build alone, after the rest (a benchmark's own entry).
+#   EXPORTS       the version script of the exported names; default runtime/exports.map, the
+#                 seven names of the host contract.
+#   RUNTIME_ONLY  instead of the module base, only the counters (the probe libraries of the
+#                 metering tests); no version script unless EXPORTS names one.
+#
+# The library resolves __kel_* from its host when it is loaded. Metered objects are rebuilt
+# when the pass changes.
 function(kel_add_module name)
-  # METER_OPTIONS: -mllvm options of the pass; the plugin is then also loaded with -fplugin=
-  # so that clang knows them when it parses -mllvm.
-  cmake_parse_arguments(ARG "METERED" "" "METER_OPTIONS" ${ARGN})
-  add_library(${name}_objects OBJECT ${KEL_MODULE_SOURCES})
-  target_include_directories(${name}_objects PRIVATE ${KEL_INCLUDE_DIRS})
-  target_compile_options(${name}_objects PRIVATE ${KEL_MODULE_COMPILE_OPTIONS})
-  if(ARG_METERED)
-    target_compile_options(${name}_objects PRIVATE
-      -fpass-plugin=$<TARGET_FILE:kel_meter>)
-    add_dependencies(${name}_objects kel_meter)
-    if(ARG_METER_OPTIONS)
-      target_compile_options(${name}_objects PRIVATE -fplugin=$<TARGET_FILE:kel_meter>
-        ${ARG_METER_OPTIONS})
+  cmake_parse_arguments(ARG "RUNTIME_ONLY" "METERED;EXPORTS" "SOURCES;EXTRA" ${ARGN})
+  if(ARG_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "kel_add_module(${name}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
+  endif()
+  if(NOT DEFINED ARG_METERED)
+    set(ARG_METERED register)
+  endif()
+  if(NOT ARG_METERED MATCHES "^(register|rmw|off)$")
+    message(FATAL_ERROR "kel_add_module(${name}): METERED is register, rmw or off, not "
+      "${ARG_METERED}")
+  endif()
+  if(ARG_RUNTIME_ONLY)
+    set(sources ${ARG_SOURCES} ${KEL_ROOT}/runtime/counters.cpp ${ARG_EXTRA})
+  else()
+    # The order of the velunder module's own link: core, challenges, algorithm, the rest.
+    set(sources ${KEL_CORE_SOURCES} ${KEL_CHALLENGE_SOURCES} ${ARG_SOURCES} ${KEL_BINARY_SOURCES}
+      ${KEL_RUNTIME_SOURCES} ${ARG_EXTRA})
+    if(NOT ARG_EXPORTS)
+      set(ARG_EXPORTS ${KEL_ROOT}/runtime/exports.map)
     endif()
   endif()
+
+  add_library(${name}_objects OBJECT ${sources})
+  target_include_directories(${name}_objects PRIVATE ${KEL_INCLUDE_DIRS})
+  target_compile_options(${name}_objects PRIVATE ${KEL_MODULE_COMPILE_OPTIONS})
+  if(NOT ARG_METERED STREQUAL "off")
+    target_compile_options(${name}_objects PRIVATE -fpass-plugin=$<TARGET_FILE:kel_meter>)
+    if(ARG_METERED STREQUAL "rmw")
+      # The plugin is also loaded with -fplugin= so that clang knows its option at -mllvm.
+      target_compile_options(${name}_objects PRIVATE -fplugin=$<TARGET_FILE:kel_meter>
+        "SHELL:-mllvm -kel-meter-form=rmw")
+    endif()
+    add_dependencies(${name}_objects kel_meter)
+    # Source properties hold per directory: this sets them in the caller's.
+    set_property(SOURCE ${sources} APPEND PROPERTY OBJECT_DEPENDS
+      ${CMAKE_LIBRARY_OUTPUT_DIRECTORY}/kel-meter.so)
+  endif()
+
   add_library(${name} SHARED $<TARGET_OBJECTS:${name}_objects> $<TARGET_OBJECTS:kel_commit>)
-  target_link_options(${name} PRIVATE ${KEL_MODULE_LINK_OPTIONS})
-  set_target_properties(${name} PROPERTIES LINK_DEPENDS ${KEL_ROOT}/runtime/exports.map)
+  if(ARG_EXPORTS)
+    target_link_options(${name} PRIVATE -Wl,--version-script=${ARG_EXPORTS}
+      -Wl,-Bsymbolic -Wl,-z,now -Wl,--no-undefined-version)
+    set_target_properties(${name} PROPERTIES LINK_DEPENDS ${ARG_EXPORTS})
+  endif()
 endfunction()
 
-kel_add_module(velunder METERED)
-kel_add_module(velunder_plain)
-kel_add_module(velunder_rmw METERED METER_OPTIONS "SHELL:-mllvm -kel-meter-form=rmw")
-
-# Rebuild metered objects when the pass changes.
-set_property(SOURCE ${KEL_MODULE_SOURCES} APPEND PROPERTY OBJECT_DEPENDS
-  ${CMAKE_LIBRARY_OUTPUT_DIRECTORY}/kel-meter.so)
+kel_add_module(velunder SOURCES ${KEL_VELUNDER_SOURCES})
+kel_add_module(velunder_plain SOURCES ${KEL_VELUNDER_SOURCES} METERED off)
+kel_add_module(velunder_rmw SOURCES ${KEL_VELUNDER_SOURCES} METERED rmw)
 
 add_library(kel_module_static STATIC ${KEL_MODULE_SOURCES})
 target_include_directories(kel_module_static PUBLIC ${KEL_INCLUDE_DIRS})

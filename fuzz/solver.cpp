@@ -10,6 +10,7 @@
 // INT32_MAX and INT32_MIN, and anything else is the byte read as a signed value folded
 // into -31..31.
 #include "kel-algorithms/src/satisfiability/velunder/search.h"
+#include "kel-challenges/src/satisfiability/assignment_check.h"
 #include "kel/core/failure.h"
 #include "tests/support/test_allocator.h"
 
@@ -32,20 +33,6 @@ Literal literal_of(std::uint8_t byte) {
   if (byte == 0x7f) return INT32_MAX;
   if (byte == 0x81) return INT32_MIN;
   return static_cast<Literal>(static_cast<std::int8_t>(byte)) % 32;
-}
-
-bool satisfies(const Challenge& challenge, const kel::Vec<std::uint8_t>& assignment) {
-  for (const Clause& clause : challenge.clauses) {
-    bool satisfied = false;
-    for (Literal l : clause) {
-      std::int64_t v = l < 0 ? -static_cast<std::int64_t>(l) : l;
-      if (v >= 1 && static_cast<std::uint64_t>(v) <= challenge.num_variables &&
-          (assignment[static_cast<std::size_t>(v - 1)] != 0) == (l > 0))
-        satisfied = true;
-    }
-    if (!satisfied) return false;
-  }
-  return true;
 }
 
 void run(const std::uint8_t* data, std::size_t size) {
@@ -71,7 +58,8 @@ void run(const std::uint8_t* data, std::size_t size) {
       finding("the assignment does not cover every variable");
     for (std::uint8_t b : result.assignment)
       if (b > 1) finding("an assignment entry that is neither 0 nor 1");
-    if (result.all_satisfied && !result.setup_conflict && !satisfies(challenge, result.assignment))
+    if (result.all_satisfied && !result.setup_conflict &&
+        !kel::satisfiability::satisfies(challenge.record(), result.assignment))
       finding("the search ended with nothing unsatisfied, but the challenge is not satisfied");
     if (!result.all_satisfied && result.steps < options.max_steps)
       finding("the search stopped early with clauses unsatisfied");

@@ -3,6 +3,7 @@
 #include "kel-challenges/src/satisfiability/text_forms/dimacs.h"
 #include "kel-challenges/src/satisfiability/text_forms/json_forms.h"
 #include "kel-challenges/src/satisfiability/text_forms/text_forms.h"
+#include "kel/core/bytes.h"
 #include "kel/core/failure.h"
 
 #include <cctype>
@@ -91,12 +92,7 @@ std::int64_t integer_option(const std::string& option, const std::string& text, 
 
 Seed offset_seed(const Seed& base, std::uint64_t offset) {
   Seed seed = base;
-  std::uint64_t word = 0;
-  for (int i = 7; i >= 0; --i)
-    word = word << 8 | seed.bytes[i];
-  word += offset;
-  for (int i = 0; i < 8; ++i)
-    seed.bytes[i] = static_cast<std::uint8_t>(word >> (8 * i));
+  store_le64(load_le64(seed.bytes) + offset, seed.bytes);
   return seed;
 }
 

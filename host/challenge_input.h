@@ -34,11 +34,6 @@ satisfiability::Challenge load_challenge(const ChallengeOptions& options,
 std::string read_input_file(const std::string& path, const std::string& what,
                             std::uint64_t max_bytes);
 
-// The view of a Challenge as the boundary record it is laid out as.
-inline const kel_challenge& boundary_view(const satisfiability::Challenge& challenge) {
-  return *reinterpret_cast<const kel_challenge*>(&challenge);
-}
-
 // A seed from its 64 hex digits, or an ExitError naming `option`.
 satisfiability::Seed seed_option(const std::string& option, const std::string& hex);
 // A decimal integer in [min, max] given to `option`, or an ExitError naming it.

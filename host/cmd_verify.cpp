@@ -3,13 +3,13 @@
 #include "host/cli.h"
 #include "host/lib/module.h"
 #include "host/output_file.h"
+#include "kel-challenges/src/satisfiability/assignment_check.h"
 #include "kel-challenges/src/satisfiability/text_forms/json_forms.h"
 #include "kel-challenges/src/satisfiability/text_forms/text_forms.h"
 
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace kel::host {
 
@@ -61,8 +61,8 @@ int run_verify(const VerifyOptions& options) {
 
   Activity activity("checking the solution");
   const auto& vars = solution->variables;
-  std::vector<std::uint8_t> variables(vars.begin(), vars.end());
-  AssignmentCheck check = check_assignment(boundary_view(challenge), variables);
+  satisfiability::AssignmentCheck check =
+      satisfiability::check_assignment(challenge.record(), vars);
   if (check.unsatisfied == 0) {
     write_stdout("satisfied\n");
     return exit_ok;

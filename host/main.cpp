@@ -2,12 +2,14 @@
 // module, the way a host runtime drives it.
 #include "host/cli.h"
 #include "host/output_file.h"
+#include "host/usage.h"
 #include "kel-challenges/src/satisfiability/text_forms/json_forms.h"
 
 #include <csignal>
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -60,6 +62,8 @@ int main(int argc, char** argv) {
   app.name("kel");
   app.require_subcommand(1);
   app.set_help_all_flag("--help-all", "print help for every subcommand");
+  app.set_version_flag("--version", kel::host::version_text(),
+                       "print kel's version and the commit it was built from");
   app.footer("Exit status: 0 satisfied, 1 not satisfied or an error returned, 2 usage or input "
              "error, 3 refused allocation or out of memory, 4 output not written, 87 fuel "
              "exhausted. kel SUBCOMMAND --help lists the options of each.");
@@ -68,6 +72,10 @@ int main(int argc, char** argv) {
   kel::host::add_generate_command(app);
   kel::host::add_verify_command(app);
   kel::host::add_bench_command(app);
+  if (argc == 1) {
+    report(kel::host::what_to_run(app));
+    return kel::host::exit_usage;
+  }
   try {
     app.parse(argc, argv);
     return finished(kel::host::exit_ok);
@@ -77,7 +85,10 @@ int main(int argc, char** argv) {
     return print_exit(app, e);
   } catch (const CLI::ParseError& e) {
     if (e.get_exit_code() == 0) return print_exit(app, e);
-    report(std::string(e.what()) + " (see kel --help)");
+    if (std::optional<std::string> unknown = kel::host::unknown_word(app, argc, argv))
+      report(*unknown);
+    else
+      report(std::string(e.what()) + " (see kel --help)");
     return kel::host::exit_usage;
   } catch (const kel::host::ExitError& e) {
     if (e.message.empty()) return finished(e.status);

@@ -2,6 +2,7 @@
 
 #include "host/challenge_input.h"
 #include "host/output_file.h"
+#include "kel-challenges/src/satisfiability/assignment_check.h"
 #include "kel-challenges/src/satisfiability/text_forms/text_forms.h"
 
 #include <cinttypes>
@@ -21,12 +22,11 @@ SolveResult solve_once(const Module& module, const satisfiability::Challenge& ch
   flush_stdout();
   std::fflush(stderr);
   SolveResult result;
-  const kel_challenge& view = boundary_view(challenge);
-  result.outcome = call_module(module, view, hyperparameters, budget);
+  result.outcome = call_module(module, challenge.record(), hyperparameters, budget);
   result.num_variables = challenge.num_variables;
   result.num_clauses = challenge.clauses.size();
   const auto& last = result.outcome.last_delivery;
-  result.satisfied = last && last->size() == challenge.num_variables && satisfies(view, *last);
+  result.satisfied = last && satisfiability::satisfies(challenge.record(), *last);
   return result;
 }
 

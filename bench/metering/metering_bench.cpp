@@ -19,6 +19,7 @@
 #include "bench/callgrind_totals.h"
 #include "host/lib/module.h"
 #include "kel-algorithms/src/satisfiability/velunder/search.h"
+#include "kel-challenges/src/satisfiability/assignment_check.h"
 #include "kel-challenges/src/satisfiability/challenge.h"
 
 #include <algorithm>
@@ -74,10 +75,6 @@ std::optional<std::pair<Challenge, std::uint64_t>> solvable_challenge(std::uint6
   return std::nullopt;
 }
 
-const kel_challenge& record_of(const Challenge& c) {
-  return *reinterpret_cast<const kel_challenge*>(&c);
-}
-
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
@@ -108,8 +105,7 @@ int one_call(const char* module_path, std::uint64_t n, std::uint32_t ratio) {
   std::string error;
   auto module = kel::host::Module::load(module_path, error);
   if (!module) return 1;
-  auto outcome =
-      kel::host::call_module(*module, record_of(found->first), std::nullopt, ample_budget);
+  auto outcome = kel::host::call_module(*module, found->first.record(), std::nullopt, ample_budget);
   return outcome.error ? 1 : 0;
 }
 
@@ -182,9 +178,9 @@ int main(int argc, char** argv) {
     for (int r = 0; r < rounds; ++r) {
       for (Build& b : builds) {
         auto outcome =
-            kel::host::call_module(*b.module, record_of(challenge), std::nullopt, ample_budget);
+            kel::host::call_module(*b.module, challenge.record(), std::nullopt, ample_budget);
         if (outcome.error || !outcome.last_delivery ||
-            !kel::host::satisfies(record_of(challenge), *outcome.last_delivery)) {
+            !kel::satisfiability::satisfies(challenge.record(), *outcome.last_delivery)) {
           std::printf("%s: the call did not solve the challenge\n", b.name);
           return 1;
         }

@@ -6,9 +6,8 @@
 #include "kel-algorithms/src/satisfiability/velunder/search.h"
 #include "kel/core/failure.h"
 
-extern "C" __attribute__((visibility("default"))) void
-kel_bench_search(const kel_challenge* challenge, std::uint64_t max_steps,
-                 kel_bench_outcome* outcome) {
+extern "C" KEL_EXPORT void kel_bench_search(const kel_challenge* challenge, std::uint64_t max_steps,
+                                            kel_bench_outcome* outcome) {
   *outcome = kel_bench_outcome{0, 0, 0, 0};
   try {
     kel::velunder::SearchOptions options;

@@ -109,10 +109,6 @@ struct Run {
   kel_bench_outcome outcome{};
 };
 
-const kel_challenge* record_of(const Challenge& c) {
-  return reinterpret_cast<const kel_challenge*>(&c);
-}
-
 Run run(const Library& lib, const Challenge& c, std::uint64_t steps,
         const std::optional<HashKeys>& keys) {
   *lib.total_memory_usage = 0;
@@ -123,7 +119,7 @@ Run run(const Library& lib, const Challenge& c, std::uint64_t steps,
   const std::int64_t outstanding = kel::host::allocator_tally().outstanding_bytes;
   Run r;
   const auto start = Clock::now();
-  lib.search(record_of(c), steps, &r.outcome);
+  lib.search(&c.record(), steps, &r.outcome);
   r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   r.fuel = full_budget - *lib.fuel_remaining;
   r.peak_bytes = *lib.max_memory_usage;

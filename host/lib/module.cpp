@@ -128,38 +128,4 @@ CallOutcome call_module(const Module& module, const kel_challenge& challenge,
   return outcome;
 }
 
-namespace {
-
-bool clause_satisfied(const kel_list& clause, const std::vector<std::uint8_t>& variables) {
-  const auto* lits = static_cast<const std::int32_t*>(clause.ptr);
-  for (std::uint64_t j = 0; j < clause.len; ++j) {
-    std::int64_t l = lits[j];
-    std::uint64_t v = static_cast<std::uint64_t>(l < 0 ? -l : l);
-    if (v == 0 || v > variables.size()) continue;
-    if ((variables[v - 1] != 0) == (l > 0)) return true;
-  }
-  return false;
-}
-
-} // namespace
-
-bool satisfies(const kel_challenge& challenge, const std::vector<std::uint8_t>& variables) {
-  const auto* clauses = static_cast<const kel_list*>(challenge.clauses.ptr);
-  for (std::uint64_t i = 0; i < challenge.clauses.len; ++i)
-    if (!clause_satisfied(clauses[i], variables)) return false;
-  return true;
-}
-
-AssignmentCheck check_assignment(const kel_challenge& challenge,
-                                 const std::vector<std::uint8_t>& variables) {
-  AssignmentCheck check;
-  const auto* clauses = static_cast<const kel_list*>(challenge.clauses.ptr);
-  for (std::uint64_t i = 0; i < challenge.clauses.len; ++i) {
-    if (clause_satisfied(clauses[i], variables)) continue;
-    if (check.unsatisfied == 0) check.first_unsatisfied = i;
-    ++check.unsatisfied;
-  }
-  return check;
-}
-
 } // namespace kel::host

@@ -75,17 +75,4 @@ std::string default_module_path();
 CallOutcome call_module(const Module& module, const kel_challenge& challenge,
                         const std::optional<std::string>& hyperparameters, std::int64_t budget);
 
-// True when `variables` (one byte per variable) satisfies every clause of `challenge`.
-bool satisfies(const kel_challenge& challenge, const std::vector<std::uint8_t>& variables);
-
-// How an assignment fares: the number of clauses it leaves unsatisfied and the index of the
-// first of them (meaningful when `unsatisfied` is not zero). An assignment of another length
-// than num_variables counts every literal of a missing variable as false.
-struct AssignmentCheck {
-  std::uint64_t unsatisfied = 0;
-  std::uint64_t first_unsatisfied = 0;
-};
-AssignmentCheck check_assignment(const kel_challenge& challenge,
-                                 const std::vector<std::uint8_t>& variables);
-
 } // namespace kel::host

@@ -34,12 +34,13 @@ kel_error* guarded_entry(const kel_challenge* challenge, kel::velunder::SaveSolu
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) kel_error*
-entry_point(const kel_challenge* challenge, void* save_solution_context,
-            const kel_callable_vtable* save_solution_table, kel_hyperparameters* hyperparameters) {
+extern "C" KEL_EXPORT kel_error* entry_point(const kel_challenge* challenge,
+                                             void* save_solution_context,
+                                             const kel_callable_vtable* save_solution_table,
+                                             kel_hyperparameters* hyperparameters) {
   return guarded_entry(challenge, {save_solution_context, save_solution_table}, hyperparameters);
 }
 
-extern "C" __attribute__((visibility("default"))) void help() {
+extern "C" KEL_EXPORT void help() {
   kel::velunder::help();
 }

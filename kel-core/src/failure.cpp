@@ -6,27 +6,28 @@
 namespace kel {
 namespace {
 
-[[noreturn]] void report_and_unwind(const char* file, int line, const char* text,
-                                    const char* payload) {
-  std::fprintf(stderr, "kel: failure at %s:%d: %s\n", file, line, text);
+[[noreturn]] void report_and_unwind(const char* file, int line, const Failure& failure) {
+  std::fprintf(stderr, "kel: failure at %s:%d: %s\n", file, line, failure.message);
   std::fflush(stderr);
-  throw Failure{payload};
+  throw failure;
 }
 
 } // namespace
 
 void fail(const char* message, const char* file, int line) {
-  report_and_unwind(file, line, message, message);
+  Failure failure;
+  std::snprintf(failure.message, sizeof failure.message, "%s", message);
+  report_and_unwind(file, line, failure);
 }
 
 void fail_at(const char* file, int line, const char* format, ...) {
   // Formatted on the stack: the failure path allocates nothing of its own.
-  char text[512];
+  Failure failure;
   va_list args;
   va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
+  std::vsnprintf(failure.message, sizeof failure.message, format, args);
   va_end(args);
-  report_and_unwind(file, line, text, format);
+  report_and_unwind(file, line, failure);
 }
 
 void fail_index(std::size_t index, std::size_t len, const char* file, int line) {

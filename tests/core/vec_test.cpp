@@ -78,7 +78,7 @@ TEST(Vec, NestedListsReleaseEveryBlock) {
 TEST(Vec, IndexingIsChecked) {
   auto v = Vec<int>::filled(3, 7);
   EXPECT_EQ(failure_message([&] { (void)v[3]; }),
-            std::string("index out of bounds: the len is %zu but the index is %zu"));
+            "index out of bounds: the len is 3 but the index is 3");
   Vec<int> empty;
   EXPECT_STREQ(failure_message([&] { empty.pop(); }).c_str(), "pop from an empty list");
 }

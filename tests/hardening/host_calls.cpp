@@ -1,5 +1,7 @@
 #include "tests/hardening/host_calls.h"
 
+#include "kel-challenges/src/satisfiability/assignment_check.h"
+
 #include <cstring>
 #include <random>
 
@@ -16,16 +18,7 @@ TestChallenge::TestChallenge(std::vector<std::vector<std::int32_t>> clauses,
 }
 
 bool TestChallenge::satisfied_by(const std::vector<std::uint8_t>& variables) const {
-  if (variables.size() != record.num_variables) return false;
-  for (const auto& clause : clauses_) {
-    bool satisfied = false;
-    for (std::int32_t l : clause) {
-      std::uint64_t v = static_cast<std::uint64_t>(l < 0 ? -static_cast<std::int64_t>(l) : l);
-      if (v >= 1 && v <= variables.size() && (variables[v - 1] != 0) == (l > 0)) satisfied = true;
-    }
-    if (!satisfied) return false;
-  }
-  return true;
+  return satisfiability::satisfies(record, variables);
 }
 
 std::vector<std::vector<std::int32_t>> planted_clauses(std::uint64_t seed, std::uint64_t n,

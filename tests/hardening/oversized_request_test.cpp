@@ -28,6 +28,10 @@ std::string name_of(const testing::TestParamInfo<Oversized>& info) {
   return info.param.name;
 }
 
+void PrintTo(const Oversized& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class BeyondTheByteRange : public testing::TestWithParam<Oversized> {};
 
 TEST_P(BeyondTheByteRange, FailsWithCapacityOverflowAndLeavesNothing) {

@@ -62,29 +62,28 @@ void* raw(std::size_t size, std::size_t align) {
 } // namespace
 
 extern "C" {
-__attribute__((visibility("default"))) void* __kel_alloc(std::size_t size, std::size_t align) {
+KEL_EXPORT void* __kel_alloc(std::size_t size, std::size_t align) {
   if (admit('a', size, align) == nullptr) return nullptr;
   return raw(size, align);
 }
-__attribute__((visibility("default"))) void* __kel_alloc_zeroed(std::size_t size,
-                                                                std::size_t align) {
+KEL_EXPORT void* __kel_alloc_zeroed(std::size_t size, std::size_t align) {
   if (admit('z', size, align) == nullptr) return nullptr;
   void* p = raw(size, align);
   if (p != nullptr) std::memset(p, 0, size);
   return p;
 }
-__attribute__((visibility("default"))) void*
-__kel_realloc(void* ptr, std::size_t old_size, std::size_t align, std::size_t new_size) {
+KEL_EXPORT void* __kel_realloc(void* ptr, std::size_t old_size, std::size_t align,
+                               std::size_t new_size) {
   if (admit('r', new_size, align) == nullptr) return nullptr;
   void* p = raw(new_size, align);
   if (p != nullptr) std::memcpy(p, ptr, old_size < new_size ? old_size : new_size);
   std::free(ptr);
   return p;
 }
-__attribute__((visibility("default"))) void __kel_dealloc(void* ptr, std::size_t, std::size_t) {
+KEL_EXPORT void __kel_dealloc(void* ptr, std::size_t, std::size_t) {
   std::free(ptr);
 }
-__attribute__((visibility("default"))) void __kel_alloc_error(std::size_t size, std::size_t align) {
+KEL_EXPORT void __kel_alloc_error(std::size_t size, std::size_t align) {
   char line[128];
   int n = std::snprintf(line, sizeof line, "%zu %zu %" PRId64 " %" PRId64 "\n", size, align,
                         *module->total_memory_usage, *module->curr_memory_usage);

@@ -101,9 +101,11 @@ TEST(DimacsWriter, WritesWhatTheReaderReadsBack) {
   EXPECT_EQ(again->num_variables, 6u);
 }
 
-TEST(DimacsReader, ReadsTheSatlibSampleWhenPresent) {
-  std::FILE* in = std::fopen(KEL_SHARED_DATA "/uf20-01.cnf", "rb");
-  if (in == nullptr) GTEST_SKIP() << "no " KEL_SHARED_DATA "/uf20-01.cnf here";
+// uf20-01.cnf of SATLIB's uniform random 3-SAT set, as distributed (comments, header with
+// trailing blanks, the "%" and "0" lines after the clauses).
+TEST(DimacsReader, ReadsTheSatlibSample) {
+  std::FILE* in = std::fopen(KEL_FIXTURES "/uf20-01.cnf", "rb");
+  ASSERT_NE(in, nullptr) << "cannot open " KEL_FIXTURES "/uf20-01.cnf";
   std::string error;
   std::optional<Challenge> challenge = read_dimacs(in, error);
   std::fclose(in);

@@ -18,19 +18,17 @@ void deliver(const kel_challenge* challenge, void* context,
 
 extern "C" {
 
-__attribute__((visibility("default"))) int64_t __fuel_remaining = 10000;
-__attribute__((visibility("default"))) uint64_t __runtime_signature = 0;
-__attribute__((visibility("default"))) int64_t __total_memory_usage = 0;
-__attribute__((visibility("default"))) int64_t __curr_memory_usage = 0;
-__attribute__((visibility("default"))) int64_t __max_memory_usage = 0;
+KEL_EXPORT int64_t __fuel_remaining = 10000;
+KEL_EXPORT uint64_t __runtime_signature = 0;
+KEL_EXPORT int64_t __total_memory_usage = 0;
+KEL_EXPORT int64_t __curr_memory_usage = 0;
+KEL_EXPORT int64_t __max_memory_usage = 0;
 
-__attribute__((visibility("default"))) kel_error* entry_point(const kel_challenge* challenge,
-                                                              void* context,
-                                                              const kel_callable_vtable* table,
-                                                              kel_hyperparameters*) {
+KEL_EXPORT kel_error* entry_point(const kel_challenge* challenge, void* context,
+                                  const kel_callable_vtable* table, kel_hyperparameters*) {
   deliver(challenge, context, table);
   return nullptr;
 }
 
-__attribute__((visibility("default"))) void help() {}
+KEL_EXPORT void help() {}
 }

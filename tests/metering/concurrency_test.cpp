@@ -19,6 +19,10 @@ struct Shape {
   int calls_per_thread;
 };
 
+void PrintTo(const Shape& s, std::ostream* os) {
+  *os << s.threads << " threads x " << s.calls_per_thread << " calls";
+}
+
 class ConcurrentCalls : public testing::TestWithParam<Shape> {};
 
 TEST_P(ConcurrentCalls, AddIntoTheSameFigures) {

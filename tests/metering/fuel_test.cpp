@@ -26,6 +26,10 @@ struct ModuleCase {
   const char* path;
 };
 
+void PrintTo(const ModuleCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class MeteredModule : public testing::TestWithParam<ModuleCase> {
 protected:
   const kel::host::Module& module() const { return module_at(GetParam().path); }

@@ -1,8 +1,10 @@
 // A tiny library metered by the pass, with the runtime's counters and commit: functions whose
 // charges the metering tests can reason about one commit at a time.
+#include "kel/host.h"
+
 #include <cstdint>
 
-#define PROBE extern "C" __attribute__((visibility("default")))
+#define PROBE extern "C" KEL_EXPORT
 
 namespace {
 

@@ -36,9 +36,19 @@ Figures figures_of(const Probe& p, const char* function, std::uint64_t arg) {
   return {plenty - p.fuel(), p.signature() ^ start_signature};
 }
 
-class ProbeForm : public testing::TestWithParam<const char*> {
+// One probe library: the pass form it was built with, and its path.
+struct ProbeLibrary {
+  const char* form;
+  const char* path;
+};
+
+void PrintTo(const ProbeLibrary& library, std::ostream* os) {
+  *os << library.form;
+}
+
+class ProbeForm : public testing::TestWithParam<ProbeLibrary> {
 protected:
-  const Probe& p() const { return probe(GetParam()); }
+  const Probe& p() const { return probe(GetParam().path); }
 };
 
 TEST_P(ProbeForm, FunctionWithoutChargeLeavesTheCountersAlone) {
@@ -101,11 +111,10 @@ TEST_P(ProbeForm, LoopIsChargedOnEveryPassAndCheckedOnlyAtTheReturn) {
   EXPECT_EQ(outcome.output, signature_line(start_signature));
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, ProbeForm, testing::Values(KEL_PROBE_REGISTER, KEL_PROBE_RMW),
-                         [](const auto& info) {
-                           return std::string(info.param) == KEL_PROBE_REGISTER ? "register"
-                                                                                : "rmw";
-                         });
+INSTANTIATE_TEST_SUITE_P(Forms, ProbeForm,
+                         testing::Values(ProbeLibrary{"register", KEL_PROBE_REGISTER},
+                                         ProbeLibrary{"rmw", KEL_PROBE_RMW}),
+                         [](const auto& info) { return std::string(info.param.form); });
 
 // The register form keeps pending figures in registers and adds them before calls, resumes and
 // returns; the rmw form adds them in every block. Every commit must see the same figures: the
@@ -114,6 +123,10 @@ struct ProbeCall {
   const char* function;
   std::uint64_t arg;
 };
+
+void PrintTo(const ProbeCall& c, std::ostream* os) {
+  *os << c.function << "(" << c.arg << ")";
+}
 
 class MeterFormsOnTheProbe : public testing::TestWithParam<ProbeCall> {};
 

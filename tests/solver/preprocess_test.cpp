@@ -31,6 +31,10 @@ struct PreprocessCase {
   bool conflict;
 };
 
+void PrintTo(const PreprocessCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class PreprocessTable : public ::testing::TestWithParam<PreprocessCase> {};
 
 TEST_P(PreprocessTable, SimplifiesToTheFixpoint) {

@@ -1,6 +1,7 @@
 #include "kel-algorithms/src/hashing/hash_keys.h"
 
 #include "kel-algorithms/src/hashing/siphash.h"
+#include "kel/core/bytes.h"
 #include "kel/core/failure.h"
 
 #include <cerrno>
@@ -16,13 +17,6 @@ struct KeyCell {
   std::uint64_t ready;
 };
 __thread KeyCell key_cell __attribute__((tls_model("initial-exec")));
-
-std::uint64_t load_le64(const std::uint8_t* b) {
-  std::uint64_t v = 0;
-  for (int i = 7; i >= 0; --i)
-    v = (v << 8) | b[i];
-  return v;
-}
 
 void key_this_thread() {
   std::uint8_t bytes[16];

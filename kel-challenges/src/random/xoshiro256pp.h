@@ -2,6 +2,8 @@
 // high half of one 64-bit output.
 #pragma once
 
+#include "kel/core/bytes.h"
+
 #include <cstdint>
 
 namespace kel::random {
@@ -48,9 +50,7 @@ inline Xoshiro256ppGenerator xoshiro_from_seed(const std::uint8_t (&seed)[32]) {
   Xoshiro256ppGenerator g;
   std::uint64_t any = 0;
   for (int j = 0; j < 4; ++j) {
-    std::uint64_t word = 0;
-    for (int b = 7; b >= 0; --b)
-      word = (word << 8) | seed[8 * j + b];
+    const std::uint64_t word = load_le64(seed + 8 * j);
     g.s[j] = word;
     any |= word;
   }

@@ -36,14 +36,20 @@ struct Challenge {
   // Builds an instance of three-literal clauses from seed and track, the same for the same inputs.
   static Challenge generate_instance(const Seed& seed, const Track& track);
 
-  // The boundary view of a host-owned record (read only, never released by the module).
-  static const Challenge& view_of(const kel_challenge* c) {
-    return *reinterpret_cast<const Challenge*>(c);
+  // The boundary casts, one each way; neither copies anything. view_of reads a host's record in
+  // place (read only, never released by the module); record hands this Challenge to a module as
+  // the record it is laid out as, valid as long as the Challenge.
+  static const Challenge& view_of(const kel_challenge* record) {
+    return *reinterpret_cast<const Challenge*>(record);
   }
+  const kel_challenge& record() const { return *reinterpret_cast<const kel_challenge*>(this); }
 };
 
 struct Solution {
   Vec<std::uint8_t> variables; // one byte per variable, 0 or 1
+
+  // The boundary record this Solution is laid out as, as handed to save_solution's callable.
+  const kel_solution& record() const { return *reinterpret_cast<const kel_solution*>(this); }
 };
 
 // The solution side's keyed record: the solution's text form and the number of variables it

@@ -41,7 +41,7 @@ SearchResult search(const Challenge& challenge, const SearchOptions& options) {
 }
 
 void SaveSolution::deliver(const Solution& solution) const {
-  kel_error* error = table->call(context, reinterpret_cast<const kel_solution*>(&solution));
+  kel_error* error = table->call(context, &solution.record());
   if (error != nullptr) error->vtable->release(error);
 }
 

@@ -8,15 +8,17 @@
 
 namespace kel {
 
-// What unwinds. It carries no owned data: the message has already been reported.
+// What unwinds: the message as it was reported (formatted, cut at failure_message_size - 1
+// bytes). It carries the text by value and owns nothing on the heap.
+inline constexpr std::size_t failure_message_size = 512;
 struct Failure {
-  const char* message;
+  char message[failure_message_size];
 };
 
 [[noreturn]] void fail(const char* message, const char* file = __builtin_FILE(),
                        int line = __builtin_LINE());
 
-// Like fail, with a printf-style message (formatted into a fixed buffer, never the heap).
+// Like fail, with a printf-style message (formatted into the Failure itself, never the heap).
 [[noreturn]] __attribute__((format(printf, 3, 4))) void fail_at(const char* file, int line,
                                                                 const char* format, ...);
 #define KEL_FAILF(...) ::kel::fail_at(__builtin_FILE(), __builtin_LINE(), __VA_ARGS__)
