@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace kel::hashing {
 
@@ -217,7 +218,7 @@ private:
         i = (i + 1) & mask;
       table[i] = slot;
     }
-    slots_ = static_cast<Vec<Slot>&&>(bigger);
+    slots_ = std::move(bigger);
   }
 
   HashKeys keys_;

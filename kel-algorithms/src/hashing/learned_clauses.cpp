@@ -214,7 +214,7 @@ void LearnedClauses::grow() {
       i = (i + 1) & mask;
     table[i] = slot;
   }
-  slots_ = static_cast<Vec<Slot>&&>(bigger);
+  slots_ = std::move(bigger);
 }
 
 void LearnedClauses::clear() {

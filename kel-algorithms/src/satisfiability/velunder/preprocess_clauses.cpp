@@ -3,6 +3,7 @@
 #include "kel/core/failure.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace kel::velunder {
 namespace {
@@ -93,21 +94,21 @@ PreprocessResult preprocess_clauses_from(const Vec<Clause>& input, Vec<Clause>& 
         continue;
       }
       std::reverse(kept.begin(), kept.end());
-      next.push(static_cast<Clause&&>(kept));
+      next.push(std::move(kept));
     }
     if (unchanged) break;
-    working = static_cast<Vec<Clause>&&>(next);
+    working = std::move(next);
     next = Vec<Clause>::with_capacity(working.size());
     if (conflict) break;
   }
-  output = static_cast<Vec<Clause>&&>(next);
+  output = std::move(next);
   return result;
 }
 
 PreprocessResult preprocess_clauses(Vec<Clause>& clauses, std::uint64_t num_variables) {
   Vec<Clause> simplified;
   PreprocessResult result = preprocess_clauses_from(clauses, simplified, num_variables);
-  clauses = static_cast<Vec<Clause>&&>(simplified);
+  clauses = std::move(simplified);
   return result;
 }
 

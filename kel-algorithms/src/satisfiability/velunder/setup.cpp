@@ -7,6 +7,7 @@
 #include "kel-algorithms/src/satisfiability/velunder/preprocess_clauses.h"
 #include "kel-algorithms/src/satisfiability/velunder/solver.h"
 #include "kel-challenges/src/random/sampling.h"
+#include "kel/core/bytes.h"
 #include "kel/core/failure.h"
 
 #include <cstring>
@@ -37,10 +38,7 @@ Solver::Solver(const Challenge& challenge, const SearchOptions& options)
     : challenge_(challenge), options_(options), num_variables_(challenge.num_variables) {}
 
 bool Solver::set_up(SearchResult& result) {
-  std::uint64_t seed_word = 0;
-  for (int i = 7; i >= 0; --i)
-    seed_word = (seed_word << 8) | challenge_.seed.bytes[i];
-  generator_ = random::chacha12_from_u64(seed_word);
+  generator_ = random::chacha12_from_u64(load_le64(challenge_.seed.bytes));
 
   const std::uint64_t n = num_variables_;
   Vec<Clause> working;
