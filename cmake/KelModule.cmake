@@ -5,7 +5,8 @@
 #   velunder_rmw      libvelunder_rmw.so, metered with the pass's read-modify-write form (for
 #                     the metering benchmark; same figures as velunder)
 #   kel_module_static the same code as a static library (unmetered), for unit tests and
-#                     benchmarks that drive internal interfaces; they provide __kel_* themselves
+#                     benchmarks that drive internal interfaces; they link the host allocator
+#                     (kel_host_allocator) for __kel_*
 #   kel_challenges    the challenge definitions and text forms as a plain library for programs
 #                     (the host, tests): it allocates through the C library, counts nothing
 #

@@ -3,8 +3,8 @@
 // (two deliveries, the last satisfying the challenge) or returns exactly
 // "Panic occurred calling solve_challenge" without calling the solver, and every byte the call
 // took from the allocator, the text buffer included, has been released when it returns.
+#include "host/lib/host_allocator.h"
 #include "kel/host.h"
-#include "tests/support/test_allocator.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -50,7 +50,7 @@ const kel_callable_vtable collector{{}, collect};
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  kel::test::reset_tally();
+  kel::host::reset_allocator_tally();
   kel_challenge challenge{};
   challenge.clauses = {3, const_cast<kel_list*>(clauses), 3};
   challenge.num_variables = 3;
@@ -80,6 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (deliveries.count == 2 && !(deliveries.last[0] == 1 && deliveries.last[1] == 0))
       finding("the final delivery does not satisfy the challenge");
   }
-  if (kel::test::tally().outstanding_bytes != 0) finding("the call left allocated bytes behind");
+  if (kel::host::allocator_tally().outstanding_bytes != 0)
+    finding("the call left allocated bytes behind");
   return 0;
 }

@@ -9,10 +9,10 @@
 // every byte is a literal of the current clause, 0x80 ends the clause, 0x7f and 0x81 are
 // INT32_MAX and INT32_MIN, and anything else is the byte read as a signed value folded
 // into -31..31.
+#include "host/lib/host_allocator.h"
 #include "kel-algorithms/src/satisfiability/velunder/search.h"
 #include "kel-challenges/src/satisfiability/assignment_check.h"
 #include "kel/core/failure.h"
-#include "tests/support/test_allocator.h"
 
 #include <climits>
 #include <cstdio>
@@ -73,8 +73,9 @@ void run(const std::uint8_t* data, std::size_t size) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  kel::test::reset_tally();
+  kel::host::reset_allocator_tally();
   run(data, size);
-  if (kel::test::tally().outstanding_bytes != 0) finding("the search left allocated bytes behind");
+  if (kel::host::allocator_tally().outstanding_bytes != 0)
+    finding("the search left allocated bytes behind");
   return 0;
 }

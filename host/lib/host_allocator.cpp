@@ -1,3 +1,17 @@
+// The host allocator: the five __kel_* functions that a module imports, over one heap, with the
+// host's own tally of what it handed out.
+//
+// The heap is mimalloc with large OS pages: the blocks a module asks for at scale (a million
+// variables make tables of hundreds of megabytes) otherwise cost a page fault every 4 KiB on
+// first touch, which dominates generating or solving such an instance. This machine's kind of
+// kernel has transparent huge pages in `madvise` mode; mimalloc advises its segments with
+// MADV_HUGEPAGE, so they fault in 2 MiB at a time. Sanitizer builds use the C library's heap
+// instead (their runtimes intercept malloc, not mimalloc's own entry points).
+//
+// The tally costs at most one shared read-modify-write per request: the outstanding bytes, which
+// an exact memory limit has to see across threads. The number of requests and the bytes handed
+// out are kept per thread, written only by that thread with a plain load and store, and summed
+// when read.
 #include "host/lib/host_allocator.h"
 
 #include "kel/host.h"
@@ -7,56 +21,221 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <new>
+
+#if KEL_HOST_HEAP_MIMALLOC
+#include <mimalloc.h>
+#endif
 
 namespace kel::host {
 namespace {
 
-std::atomic<std::int64_t> requests{0};
-std::atomic<std::int64_t> allocated{0};
+// ---- The heap ----
+
+#if KEL_HOST_HEAP_MIMALLOC
+
+// Before main, and so before any large request: mimalloc reads this option at every OS
+// allocation it makes from then on.
+[[gnu::constructor]] void configure_heap() {
+  mi_option_enable(mi_option_large_os_pages);
+}
+
+void* heap_alloc(std::size_t size, std::size_t align) {
+  return mi_malloc_aligned(size, align);
+}
+void* heap_alloc_zeroed(std::size_t size, std::size_t align) {
+  return mi_zalloc_aligned(size, align);
+}
+void* heap_realloc(void* ptr, std::size_t, std::size_t align, std::size_t new_size) {
+  return mi_realloc_aligned(ptr, new_size, align);
+}
+void heap_free(void* ptr, std::size_t size, std::size_t align) {
+  mi_free_size_aligned(ptr, size, align);
+}
+
+#else
+
+// malloc(0) may give null, which would read as a refusal; the module never asks for 0 bytes,
+// but a host's own caller might.
+void* heap_alloc(std::size_t size, std::size_t align) {
+  if (size == 0) size = 1;
+  if (align <= alignof(std::max_align_t)) return std::malloc(size);
+  return std::aligned_alloc(align, (size + align - 1) / align * align);
+}
+void* heap_alloc_zeroed(std::size_t size, std::size_t align) {
+  if (align <= alignof(std::max_align_t)) return std::calloc(size == 0 ? 1 : size, 1);
+  void* p = heap_alloc(size, align);
+  if (p != nullptr) std::memset(p, 0, size);
+  return p;
+}
+void* heap_realloc(void* ptr, std::size_t old_size, std::size_t align, std::size_t new_size) {
+  if (align <= alignof(std::max_align_t)) return std::realloc(ptr, new_size == 0 ? 1 : new_size);
+  void* p = heap_alloc(new_size, align);
+  if (p != nullptr) {
+    std::memcpy(p, ptr, old_size < new_size ? old_size : new_size);
+    std::free(ptr);
+  }
+  return p;
+}
+void heap_free(void* ptr, std::size_t, std::size_t) {
+  std::free(ptr);
+}
+
+#endif
+
+// ---- The tally ----
+
+// One thread's requests and bytes handed out. Only the thread that holds the record writes it;
+// readers on other threads see each figure whole (relaxed atomics compile to plain moves).
+struct alignas(64) ThreadTally {
+  std::atomic<std::int64_t> requests{0};
+  std::atomic<std::int64_t> allocated{0};
+  ThreadTally* next = nullptr; // every record ever made, newest first
+  bool held = false;           // by a running thread; guarded by records_mutex
+};
+
+// Records are never freed: a thread that ends leaves its figures in its record for the sums, and
+// the next thread to start takes the record over and goes on adding to them.
+std::atomic<ThreadTally*> records{nullptr};
+std::mutex records_mutex;
+
 std::atomic<std::int64_t> outstanding{0};
 std::atomic<std::int64_t> memory_limit{-1};
 std::atomic<std::int64_t> refused_request{0};
 
-// Admits a request that grows the outstanding bytes by `growth`, or refuses it.
-bool admit(std::int64_t growth) {
-  std::int64_t n = requests.fetch_add(1, std::memory_order_relaxed) + 1;
-  if (n == refused_request.load(std::memory_order_relaxed)) return false;
-  std::int64_t limit = memory_limit.load(std::memory_order_relaxed);
-  std::int64_t now = outstanding.fetch_add(growth, std::memory_order_relaxed) + growth;
-  if (limit >= 0 && growth > 0 && now > limit) {
-    outstanding.fetch_sub(growth, std::memory_order_relaxed);
-    return false;
+std::atomic<std::vector<AllocatorEvent>*> event_log{nullptr};
+
+void log_event(AllocatorEvent::Kind kind, std::size_t size) {
+  std::vector<AllocatorEvent>* log = event_log.load(std::memory_order_relaxed);
+  if (__builtin_expect(log != nullptr, 0)) log->push_back({kind, size});
+}
+
+thread_local ThreadTally* this_thread = nullptr;
+
+// Gives the thread's record back when the thread ends.
+struct Holder {
+  ThreadTally* record = nullptr;
+  ~Holder() {
+    if (record == nullptr) return;
+    std::lock_guard<std::mutex> lock(records_mutex);
+    record->held = false;
+    this_thread = nullptr;
   }
-  if (growth > 0) allocated.fetch_add(growth, std::memory_order_relaxed);
+};
+thread_local Holder holder;
+
+[[gnu::noinline]] ThreadTally& take_record() {
+  std::lock_guard<std::mutex> lock(records_mutex);
+  ThreadTally* record = records.load(std::memory_order_relaxed);
+  while (record != nullptr && record->held)
+    record = record->next;
+  if (record == nullptr) {
+    record = new ThreadTally;
+    record->next = records.load(std::memory_order_relaxed);
+    records.store(record, std::memory_order_release);
+  }
+  record->held = true;
+  holder.record = record;
+  this_thread = record;
+  return *record;
+}
+
+ThreadTally& thread_tally() {
+  ThreadTally* record = this_thread;
+  if (__builtin_expect(record != nullptr, 1)) return *record;
+  return take_record();
+}
+
+void add(std::atomic<std::int64_t>& figure, std::int64_t amount) {
+  figure.store(figure.load(std::memory_order_relaxed) + amount, std::memory_order_relaxed);
+}
+
+// Takes `bytes` (> 0) into the outstanding bytes unless that would pass the memory limit.
+bool reserve(std::int64_t bytes) {
+  const std::int64_t limit = memory_limit.load(std::memory_order_relaxed);
+  if (limit < 0) {
+    outstanding.fetch_add(bytes, std::memory_order_relaxed);
+    return true;
+  }
+  std::int64_t now = outstanding.load(std::memory_order_relaxed);
+  do {
+    if (now > limit - bytes) return false;
+  } while (!outstanding.compare_exchange_weak(now, now + bytes, std::memory_order_relaxed));
   return true;
 }
 
-void* raw_alloc(std::size_t size, std::size_t align) {
-  if (size == 0) size = 1;
-  if (align <= alignof(std::max_align_t)) return std::malloc(size);
-  return std::aligned_alloc(align, (size + align - 1) / align * align);
+// A request for more than the signed 64-bit range is refused before it is counted as growth.
+constexpr std::size_t kLargestRequest = static_cast<std::size_t>(INT64_MAX);
+
+std::int64_t growth_of(std::size_t old_size, std::size_t new_size) {
+  return static_cast<std::int64_t>(new_size) - static_cast<std::int64_t>(old_size);
+}
+
+// Counts a request for a block of `new_size` bytes in place of one of `old_size` (0 for a new
+// block) and admits or refuses it.
+bool admit(ThreadTally& mine, std::size_t old_size, std::size_t new_size) {
+  const std::int64_t n = mine.requests.load(std::memory_order_relaxed) + 1;
+  mine.requests.store(n, std::memory_order_relaxed);
+  if (n == refused_request.load(std::memory_order_relaxed) || new_size > kLargestRequest)
+    return false;
+  const std::int64_t growth = growth_of(old_size, new_size);
+  if (growth <= 0) {
+    outstanding.fetch_add(growth, std::memory_order_relaxed);
+    return true;
+  }
+  if (!reserve(growth)) return false;
+  add(mine.allocated, growth);
+  return true;
+}
+
+// The heap refused what the tally admitted: the bytes were never handed out.
+std::nullptr_t take_back(ThreadTally& mine, std::size_t old_size, std::size_t new_size) {
+  const std::int64_t growth = growth_of(old_size, new_size);
+  outstanding.fetch_sub(growth, std::memory_order_relaxed);
+  if (growth > 0) add(mine.allocated, -growth);
+  return nullptr;
 }
 
 } // namespace
 
 AllocatorTally allocator_tally() {
-  return {requests.load(), allocated.load(), outstanding.load()};
+  AllocatorTally tally{0, 0, outstanding.load(std::memory_order_relaxed)};
+  for (ThreadTally* r = records.load(std::memory_order_acquire); r != nullptr; r = r->next) {
+    tally.requests += r->requests.load(std::memory_order_relaxed);
+    tally.allocated_bytes += r->allocated.load(std::memory_order_relaxed);
+  }
+  return tally;
 }
+
 void reset_allocator_tally() {
-  requests = 0;
-  allocated = 0;
-  outstanding = 0;
+  for (ThreadTally* r = records.load(std::memory_order_acquire); r != nullptr; r = r->next) {
+    r->requests.store(0, std::memory_order_relaxed);
+    r->allocated.store(0, std::memory_order_relaxed);
+  }
+  outstanding.store(0, std::memory_order_relaxed);
 }
+
 void set_memory_limit(std::int64_t bytes) {
-  memory_limit = bytes;
+  memory_limit.store(bytes, std::memory_order_relaxed);
 }
+
 void refuse_request_number(std::int64_t n) {
-  refused_request = n;
+  refused_request.store(n, std::memory_order_relaxed);
+}
+
+void log_allocator_events(std::vector<AllocatorEvent>* log) {
+  event_log.store(log, std::memory_order_relaxed);
 }
 
 } // namespace kel::host
 
 using kel::host::admit;
+using kel::host::AllocatorEvent;
+using kel::host::log_event;
+using kel::host::take_back;
+using kel::host::thread_tally;
+using kel::host::ThreadTally;
 
 extern "C" {
 // The allocation-failure handler ends the process in the middle of a module call, with the
@@ -82,36 +261,36 @@ void end_on_host_allocation_failure(std::size_t bytes, const char* purpose) {
 extern "C" {
 
 __attribute__((visibility("default"))) void* __kel_alloc(std::size_t size, std::size_t align) {
-  if (!admit(static_cast<std::int64_t>(size))) return nullptr;
-  return kel::host::raw_alloc(size, align);
+  log_event(AllocatorEvent::allocate, size);
+  ThreadTally& mine = thread_tally();
+  if (!admit(mine, 0, size)) return nullptr;
+  void* p = kel::host::heap_alloc(size, align);
+  return p != nullptr ? p : take_back(mine, 0, size);
 }
 
 __attribute__((visibility("default"))) void* __kel_alloc_zeroed(std::size_t size,
                                                                 std::size_t align) {
-  if (!admit(static_cast<std::int64_t>(size))) return nullptr;
-  if (align <= alignof(std::max_align_t)) return std::calloc(size == 0 ? 1 : size, 1);
-  void* p = kel::host::raw_alloc(size, align);
-  if (p != nullptr) std::memset(p, 0, size);
-  return p;
+  log_event(AllocatorEvent::allocate_zeroed, size);
+  ThreadTally& mine = thread_tally();
+  if (!admit(mine, 0, size)) return nullptr;
+  void* p = kel::host::heap_alloc_zeroed(size, align);
+  return p != nullptr ? p : take_back(mine, 0, size);
 }
 
 __attribute__((visibility("default"))) void*
 __kel_realloc(void* ptr, std::size_t old_size, std::size_t align, std::size_t new_size) {
-  if (!admit(static_cast<std::int64_t>(new_size) - static_cast<std::int64_t>(old_size)))
-    return nullptr;
-  if (align <= alignof(std::max_align_t)) return std::realloc(ptr, new_size == 0 ? 1 : new_size);
-  void* p = kel::host::raw_alloc(new_size, align);
-  if (p != nullptr) {
-    std::memcpy(p, ptr, old_size < new_size ? old_size : new_size);
-    std::free(ptr);
-  }
-  return p;
+  log_event(AllocatorEvent::reallocate, new_size);
+  ThreadTally& mine = thread_tally();
+  if (!admit(mine, old_size, new_size)) return nullptr;
+  void* p = kel::host::heap_realloc(ptr, old_size, align, new_size);
+  return p != nullptr ? p : take_back(mine, old_size, new_size);
 }
 
 __attribute__((visibility("default"))) void __kel_dealloc(void* ptr, std::size_t size,
-                                                          std::size_t) {
+                                                          std::size_t align) {
+  log_event(AllocatorEvent::release, size);
   kel::host::outstanding.fetch_sub(static_cast<std::int64_t>(size), std::memory_order_relaxed);
-  std::free(ptr);
+  kel::host::heap_free(ptr, size, align);
 }
 
 __attribute__((visibility("default"))) void __kel_alloc_error(std::size_t size, std::size_t align) {
@@ -122,3 +301,101 @@ __attribute__((visibility("default"))) void __kel_alloc_error(std::size_t size, 
   std::exit(3);
 }
 }
+
+#if KEL_HOST_HEAP_MIMALLOC
+
+// The global operator new and delete, replaced. Debian's libmimalloc replaces them too, but its
+// operator new is built as C and aborts when it cannot allocate, where the standard one throws
+// std::bad_alloc (after trying the new-handler), which the host catches and reports as running
+// out of memory. These go to malloc, which libmimalloc provides, and keep the standard's
+// failure behaviour.
+namespace {
+
+void* new_block(std::size_t size, std::size_t align) {
+  if (size == 0) size = 1;
+  for (;;) {
+    void* p = align <= alignof(std::max_align_t)
+                  ? std::malloc(size)
+                  : std::aligned_alloc(align, (size + align - 1) / align * align);
+    if (p != nullptr) return p;
+    std::new_handler handler = std::get_new_handler();
+    if (handler == nullptr) throw std::bad_alloc();
+    handler();
+  }
+}
+
+void* new_block_or_null(std::size_t size, std::size_t align) noexcept {
+  try {
+    return new_block(size, align);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+constexpr std::size_t kPlain = alignof(std::max_align_t);
+
+} // namespace
+
+void* operator new(std::size_t size) {
+  return new_block(size, kPlain);
+}
+void* operator new[](std::size_t size) {
+  return new_block(size, kPlain);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  return new_block_or_null(size, kPlain);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  return new_block_or_null(size, kPlain);
+}
+void* operator new(std::size_t size, std::align_val_t align) {
+  return new_block(size, static_cast<std::size_t>(align));
+}
+void* operator new[](std::size_t size, std::align_val_t align) {
+  return new_block(size, static_cast<std::size_t>(align));
+}
+void* operator new(std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
+  return new_block_or_null(size, static_cast<std::size_t>(align));
+}
+void* operator new[](std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
+  return new_block_or_null(size, static_cast<std::size_t>(align));
+}
+
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept {
+  std::free(p);
+}
+
+#endif

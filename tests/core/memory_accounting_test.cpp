@@ -1,11 +1,14 @@
 // The module's memory counters move before each host allocator call, in the order current,
 // total, peak, with the peak taken from the current value before the request.
+#include "host/lib/host_allocator.h"
 #include "kel/host.h"
 #include "kel/runtime/allocator.h"
 #include "kel/runtime/counters.h"
-#include "tests/support/test_allocator.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -54,19 +57,26 @@ TEST(MemoryAccounting, ReleasingAHostBlockCanTakeCurrentBelowZero) {
   EXPECT_EQ(figures(), (Figures{-30, 0, 0}));
 }
 
+// The handler ends the process; the module's counters are read after it, from an exit handler.
+void report_counters_at_exit() {
+  std::fprintf(stderr, "module counters: current %ld, total %ld\n",
+               static_cast<long>(__curr_memory_usage), static_cast<long>(__total_memory_usage));
+}
+
 TEST(MemoryAccountingDeathTest, ARefusedRequestStaysCountedAndReachesTheHandler) {
   EXPECT_EXIT(
       {
         zero_counters();
-        kel::test::reset_tally();
-        kel::test::refuse_request(2);
+        kel::host::reset_allocator_tally();
+        kel::host::refuse_request_number(2);
+        std::atexit(report_counters_at_exit);
         void* first = kel::rt::allocate(10, 1);
         (void)first;
         kel::rt::allocate(64, 16);
       },
       testing::ExitedWithCode(3),
-      "refused an allocation of 64 bytes \\(alignment 16\\); module counters: current 74, total "
-      "74");
+      "refused an allocation of 64 bytes \\(alignment 16\\)\n"
+      "module counters: current 74, total 74\n");
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 // Vec: exact-size blocks through the metered allocator, growth by reallocation, checked
 // indexing, and the boundary layout.
+#include "host/lib/host_allocator.h"
 #include "kel/core/text.h"
 #include "kel/core/vec.h"
 #include "kel/runtime/counters.h"
-#include "tests/support/test_allocator.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +45,7 @@ TEST(Vec, HoldsExactlyItsCapacityInBytes) {
 }
 
 TEST(Vec, EmptyListsTouchNoAllocator) {
-  kel::test::reset_tally();
+  kel::host::reset_allocator_tally();
   {
     Vec<std::uint64_t> a;
     auto b = Vec<std::uint8_t>::with_capacity(0);
@@ -53,7 +53,7 @@ TEST(Vec, EmptyListsTouchNoAllocator) {
     auto d = a.clone();
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(a.data()) % alignof(std::uint64_t), 0u);
   }
-  EXPECT_EQ(kel::test::tally().requests, 0);
+  EXPECT_EQ(kel::host::allocator_tally().requests, 0);
 }
 
 TEST(Vec, ZeroedListsComeFromOneZeroFilledBlock) {
@@ -84,12 +84,13 @@ TEST(Vec, IndexingIsChecked) {
 }
 
 TEST(Vec, ByteSizesBeyondTheSignedRangeAreCapacityOverflow) {
-  kel::test::reset_tally();
+  kel::host::reset_allocator_tally();
   EXPECT_EQ(failure_message([] { Vec<std::uint64_t>::with_capacity(std::size_t{1} << 61); }),
             "capacity overflow");
   EXPECT_EQ(failure_message([] { Vec<std::uint8_t>::zeroed(std::size_t{1} << 63); }),
             "capacity overflow");
-  EXPECT_EQ(kel::test::tally().requests, 0) << "an overflowing request never reaches the host";
+  EXPECT_EQ(kel::host::allocator_tally().requests, 0)
+      << "an overflowing request never reaches the host";
 }
 
 TEST(Vec, LayoutIsTheBoundaryDescriptor) {

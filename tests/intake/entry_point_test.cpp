@@ -1,11 +1,11 @@
 // entry_point's hyperparameter intake and guard, driven in-process as a host drives it: the
 // text comes from the host allocator and must be gone before the solver delivers anything; a
 // malformed text or a failure during the solve gives the fixed error and leaves nothing held.
+#include "host/lib/host_allocator.h"
 #include "kel/core/failure.h"
 #include "kel/core/json.h"
 #include "kel/host.h"
 #include "kel/runtime/counters.h"
-#include "tests/support/test_allocator.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@ kel_error* spy_call(void* context, const kel_solution*) {
   auto* spy = static_cast<Spy*>(context);
   if (spy->deliveries++ == 0) {
     spy->current_at_first = __curr_memory_usage;
-    spy->outstanding_at_first = kel::test::tally().outstanding_bytes;
+    spy->outstanding_at_first = kel::host::allocator_tally().outstanding_bytes;
   }
   if (spy->fail_on_delivery) kel::fail("failure raised during the solve");
   return nullptr;
@@ -59,11 +59,11 @@ Outcome call_with(kel_hyperparameters record, bool fail_on_delivery = false) {
   Outcome out;
   out.spy.fail_on_delivery = fail_on_delivery;
   out.current_before = __curr_memory_usage;
-  out.outstanding_before = kel::test::tally().outstanding_bytes;
+  out.outstanding_before = kel::host::allocator_tally().outstanding_bytes;
   kel_error* error = entry_point(&challenge, &out.spy, &spy_table, &record);
   out.error = take_message(error); // the error object is the host's: released first
   out.current_after = __curr_memory_usage;
-  out.outstanding_after = kel::test::tally().outstanding_bytes;
+  out.outstanding_after = kel::host::allocator_tally().outstanding_bytes;
   return out;
 }
 

@@ -1,8 +1,8 @@
 // The strict JSON reader and its ordered map: what it accepts, what it refuses and where, and
 // that every byte it takes is released (earlier values of a repeated key at once).
+#include "host/lib/host_allocator.h"
 #include "kel/core/json.h"
 #include "kel/runtime/counters.h"
-#include "tests/support/test_allocator.h"
 
 #include <gtest/gtest.h>
 
@@ -88,7 +88,7 @@ TEST(JsonReader, RefusesEachMalformedTextAtItsPlaceAndReleasesEverything) {
   for (const Refused& row : refused_objects) {
     SCOPED_TRACE("text: " + row.text);
     std::int64_t before = __curr_memory_usage;
-    std::int64_t outstanding = kel::test::tally().outstanding_bytes;
+    std::int64_t outstanding = kel::host::allocator_tally().outstanding_bytes;
     Object map;
     ParseError error;
     EXPECT_FALSE(kel::json::parse_object(row.text, map, error));
@@ -97,7 +97,7 @@ TEST(JsonReader, RefusesEachMalformedTextAtItsPlaceAndReleasesEverything) {
     EXPECT_EQ(error.column, row.column);
     EXPECT_TRUE(map.empty());
     EXPECT_EQ(__curr_memory_usage, before);
-    EXPECT_EQ(kel::test::tally().outstanding_bytes, outstanding);
+    EXPECT_EQ(kel::host::allocator_tally().outstanding_bytes, outstanding);
   }
 }
 
@@ -283,7 +283,7 @@ TEST(JsonReader, AcceptsNestingUpTo127Levels) {
 
 TEST(JsonReader, ReleasesEveryBlockItTookAfterSuccess) {
   std::int64_t before = __curr_memory_usage;
-  std::int64_t outstanding = kel::test::tally().outstanding_bytes;
+  std::int64_t outstanding = kel::host::allocator_tally().outstanding_bytes;
   {
     Object map;
     ParseError error;
@@ -291,7 +291,7 @@ TEST(JsonReader, ReleasesEveryBlockItTookAfterSuccess) {
         R"({"a\n": [1, {"b": "x\u00e9"}], "c": {"d": [[], {}, "y"]}, "a\n": null})", map, error));
   }
   EXPECT_EQ(__curr_memory_usage, before);
-  EXPECT_EQ(kel::test::tally().outstanding_bytes, outstanding);
+  EXPECT_EQ(kel::host::allocator_tally().outstanding_bytes, outstanding);
 }
 
 // A handler that stops the walk names the place of the token that it refused.

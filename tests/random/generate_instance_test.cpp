@@ -1,10 +1,10 @@
 // Challenge::generate_instance: clause counts, the variable range and its failures, the draw
 // order, allocation shape, and frozen digests of a few instances.
+#include "host/lib/host_allocator.h"
 #include "kel-challenges/src/random/chacha12.h"
 #include "kel-challenges/src/random/sampling.h"
 #include "kel-challenges/src/random/xoshiro256pp.h"
 #include "kel-challenges/src/satisfiability/challenge.h"
-#include "tests/support/test_allocator.h"
 
 #include "kel/core/failure.h"
 
@@ -89,11 +89,11 @@ TEST(GenerateInstance, OneVariableGivesOnlyItsTwoLiterals) {
 }
 
 std::string failure_of(std::uint64_t n, std::uint32_t ratio) {
-  kel::test::reset_tally();
+  kel::host::reset_allocator_tally();
   try {
     generate(seed_of(0, 0), n, ratio);
   } catch (const Failure& f) {
-    EXPECT_EQ(kel::test::tally().requests, 0) << "fails before any allocation";
+    EXPECT_EQ(kel::host::allocator_tally().requests, 0) << "fails before any allocation";
     return f.message;
   }
   return "<no failure>";
@@ -182,17 +182,17 @@ TEST(GenerateInstance, VariablesThenSignsFromTheDerivedGenerator) {
 }
 
 TEST(GenerateInstance, ReservesEachTableOnceAndReleasesThemBeforeReturning) {
-  kel::test::reset_tally();
+  kel::host::reset_allocator_tally();
   {
     Challenge c = generate(seed_of(5, 5), 100, 4267);
-    const auto after = kel::test::tally();
+    const auto after = kel::host::allocator_tally();
     // Two tables, the clause list, one block per clause; nothing regrown.
     EXPECT_EQ(after.requests, 3 + 426);
     EXPECT_EQ(after.allocated_bytes, 2 * 426 * 12 + 426 * 24 + 426 * 12);
     EXPECT_EQ(after.outstanding_bytes, 426 * 24 + 426 * 12) << "tables released";
     EXPECT_EQ(c.clauses.capacity(), 426u);
   }
-  EXPECT_EQ(kel::test::tally().outstanding_bytes, 0);
+  EXPECT_EQ(kel::host::allocator_tally().outstanding_bytes, 0);
 }
 
 // Frozen from this generator: any change to a stream, a rule or the draw order shows here.

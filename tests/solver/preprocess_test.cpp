@@ -1,8 +1,8 @@
+#include "host/lib/host_allocator.h"
 #include "kel-algorithms/src/satisfiability/velunder/preprocess_clauses.h"
 #include "kel/core/failure.h"
 #include "kel/runtime/counters.h"
 #include "tests/solver/solver_test_support.h"
-#include "tests/support/test_allocator.h"
 
 #include <gtest/gtest.h>
 
@@ -195,10 +195,10 @@ TEST(Preprocess, AllocationPattern) {
     const std::int64_t start = __curr_memory_usage;
     __total_memory_usage = 0;
     __max_memory_usage = start;
-    test::reset_tally();
+    host::reset_allocator_tally();
     {
       velunder::PreprocessResult r = preprocess_clauses(clauses, e.n);
-      EXPECT_EQ(test::tally().requests, e.requests);
+      EXPECT_EQ(host::allocator_tally().requests, e.requests);
       EXPECT_EQ(__total_memory_usage, e.total_bytes);
       EXPECT_EQ(__max_memory_usage - start, e.peak_above_start);
     }
@@ -216,11 +216,11 @@ struct ModelRun {
   std::vector<std::uint8_t> fixed_false;
   bool conflict = false;
   std::optional<std::uint64_t> failed_index; // variable index of the literal that failed
-  std::vector<test::AllocatorEvent> events;
+  std::vector<host::AllocatorEvent> events;
 };
 
 ModelRun model_preprocess(const ClauseList& input, std::uint64_t n) {
-  using Event = test::AllocatorEvent;
+  using Event = host::AllocatorEvent;
   struct Held {
     std::vector<int> literals;
     std::size_t capacity;
@@ -396,16 +396,16 @@ TEST(Preprocess, MatchesThePlainRules) {
 
     const Vec<Clause> borrowed = make_clauses(input);
     Vec<Clause> output;
-    std::vector<test::AllocatorEvent> events;
+    std::vector<host::AllocatorEvent> events;
     std::optional<velunder::PreprocessResult> got;
     std::string report;
     testing::internal::CaptureStderr();
-    test::log_events(&events);
+    host::log_allocator_events(&events);
     try {
       got = preprocess_clauses_from(borrowed, output, n);
     } catch (const Failure&) {
     }
-    test::log_events(nullptr);
+    host::log_allocator_events(nullptr);
     report = testing::internal::GetCapturedStderr();
 
     SCOPED_TRACE("round " + std::to_string(round));
