@@ -3,10 +3,12 @@
 //
 // The heap is mimalloc with large OS pages: the blocks a module asks for at scale (a million
 // variables make tables of hundreds of megabytes) otherwise cost a page fault every 4 KiB on
-// first touch, which dominates generating or solving such an instance. This machine's kind of
-// kernel has transparent huge pages in `madvise` mode; mimalloc advises its segments with
-// MADV_HUGEPAGE, so they fault in 2 MiB at a time. Sanitizer builds use the C library's heap
-// instead (their runtimes intercept malloc, not mimalloc's own entry points).
+// first touch, which dominates generating or solving such an instance. Kernels with
+// transparent huge pages in `madvise` mode (the usual default) give them to the mappings that
+// mimalloc advises with MADV_HUGEPAGE, 2 MiB per fault. Linking Debian's libmimalloc also makes
+// it the process's malloc, so the host's own data (the challenge it generates or reads) lives in
+// the same heap. Sanitizer builds use the C library's heap instead (KEL_HOST_HEAP=libc): their
+// runtimes intercept malloc, not mimalloc's own entry points.
 //
 // The tally costs at most one shared read-modify-write per request: the outstanding bytes, which
 // an exact memory limit has to see across threads. The number of requests and the bytes handed
@@ -35,10 +37,18 @@ namespace {
 
 #if KEL_HOST_HEAP_MIMALLOC
 
-// Before main, and so before any large request: mimalloc reads this option at every OS
-// allocation it makes from then on.
+// The arena that the heap takes its memory from first: address space only until touched, never
+// given back. A call's blocks are released at its end and the next call asks for the same sizes
+// again; memory that went back to the OS in between would cost its page faults, and the
+// kernel's clearing of every page, once more. Beyond the arena mimalloc maps more as it needs.
+constexpr std::size_t kArenaBytes = std::size_t{1} << 30;
+
+// Before main, and so before the first large request. Large OS pages: mimalloc advises its
+// mappings (the arena included) with MADV_HUGEPAGE. A reservation that fails (an address-space
+// limit) leaves the heap mapping memory as it goes.
 [[gnu::constructor]] void configure_heap() {
   mi_option_enable(mi_option_large_os_pages);
+  mi_reserve_os_memory(kArenaBytes, /*commit=*/true, /*allow_large=*/true);
 }
 
 void* heap_alloc(std::size_t size, std::size_t align) {
