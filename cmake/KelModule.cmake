@@ -36,6 +36,7 @@ kel_source_list(KEL_TEXT_FORM_SOURCES kel-challenges/src/satisfiability/text_for
   dimacs.cpp
   json_forms.cpp
   solution_text.cpp
+  text_writer.cpp
   track_and_seed.cpp)
 # The velunder solver and the hashing it uses.
 kel_source_list(KEL_VELUNDER_SOURCES kel-algorithms/src

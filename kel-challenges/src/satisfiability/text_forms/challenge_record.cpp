@@ -2,6 +2,7 @@
 // each clause in one exact block, so a record of millions of clauses never becomes a tree.
 #include "kel-challenges/src/satisfiability/text_forms/json_forms.h"
 #include "kel-challenges/src/satisfiability/text_forms/text_forms.h"
+#include "kel-challenges/src/satisfiability/text_forms/text_writer.h"
 
 #include <algorithm>
 #include <charconv>
@@ -286,34 +287,26 @@ std::optional<Challenge> read_scanned(std::string_view text, const TokenScanner&
   return Challenge{std::move(reader.clauses), reader.seed, reader.num_variables};
 }
 
-// Appends the record in pieces through `flush`, which takes each full chunk.
-template <typename Sink> void write_record(const Challenge& challenge, Sink&& sink) {
-  std::string chunk;
-  chunk.reserve(1 << 16);
-  chunk += "{\"seed\":\"" + format_seed_hex(challenge.seed) +
-           "\",\"num_variables\":" + std::to_string(challenge.num_variables) + ",\"clauses\":[";
-  char digits[16];
+void write_record(const Challenge& challenge, forms::TextWriter& out) {
+  out.put("{\"seed\":\"");
+  out.put(format_seed_hex(challenge.seed));
+  out.put("\",\"num_variables\":");
+  out.put_number(challenge.num_variables);
+  out.put(",\"clauses\":[");
   bool first_clause = true;
   for (const Clause& clause : challenge.clauses) {
-    if (!first_clause) chunk += ',';
+    if (!first_clause) out.put(',');
     first_clause = false;
-    chunk += '[';
+    out.put('[');
     bool first = true;
     for (Literal l : clause) {
-      if (!first) chunk += ',';
+      if (!first) out.put(',');
       first = false;
-      auto [end, ec] = std::to_chars(digits, digits + sizeof digits, l);
-      (void)ec;
-      chunk.append(digits, end);
+      out.put_number(l);
     }
-    chunk += ']';
-    if (chunk.size() >= (1 << 16) - 256) {
-      sink(chunk);
-      chunk.clear();
-    }
+    out.put(']');
   }
-  chunk += "]}";
-  sink(chunk);
+  out.put("]}");
 }
 
 } // namespace
@@ -349,15 +342,15 @@ std::optional<Challenge> read_challenge_record(std::FILE* in, std::string& error
 
 void write_challenge_record(const Challenge& challenge, std::string& out) {
   out.reserve(out.size() + 128 + challenge.clauses.size() * 24);
-  write_record(challenge, [&](const std::string& chunk) { out += chunk; });
+  forms::TextWriter writer(out);
+  write_record(challenge, writer);
+  writer.finish();
 }
 
 bool write_challenge_record(const Challenge& challenge, std::FILE* out) {
-  bool ok = true;
-  write_record(challenge, [&](const std::string& chunk) {
-    if (ok && std::fwrite(chunk.data(), 1, chunk.size(), out) != chunk.size()) ok = false;
-  });
-  return ok && std::fflush(out) == 0;
+  forms::TextWriter writer(out);
+  write_record(challenge, writer);
+  return writer.finish();
 }
 
 } // namespace kel::satisfiability

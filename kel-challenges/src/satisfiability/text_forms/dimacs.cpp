@@ -3,6 +3,7 @@
 #include "kel-challenges/src/satisfiability/text_forms/dimacs.h"
 
 #include "kel-challenges/src/satisfiability/text_forms/json_forms.h"
+#include "kel-challenges/src/satisfiability/text_forms/text_writer.h"
 
 #include <algorithm>
 #include <charconv>
@@ -228,30 +229,24 @@ private:
   std::uint64_t announced_clauses_ = 0;
 };
 
-template <typename Sink>
-void write_text(const Challenge& challenge, std::string_view comment, Sink&& sink) {
-  std::string chunk;
+void write_text(const Challenge& challenge, std::string_view comment, forms::TextWriter& out) {
   if (!comment.empty()) {
-    chunk += "c ";
-    chunk += comment;
-    chunk += '\n';
+    out.put("c ");
+    out.put(comment);
+    out.put('\n');
   }
-  chunk += "p cnf " + std::to_string(challenge.num_variables) + " " +
-           std::to_string(challenge.clauses.size()) + "\n";
-  char number[16];
+  out.put("p cnf ");
+  out.put_number(challenge.num_variables);
+  out.put(' ');
+  out.put_number(challenge.clauses.size());
+  out.put('\n');
   for (const Clause& clause : challenge.clauses) {
     for (Literal l : clause) {
-      auto [end, ec] = std::to_chars(number, number + sizeof number, l);
-      chunk.append(number, end);
-      chunk += ' ';
+      out.put_number(l);
+      out.put(' ');
     }
-    chunk += "0\n";
-    if (chunk.size() >= (1 << 16)) {
-      sink(chunk);
-      chunk.clear();
-    }
+    out.put("0\n");
   }
-  sink(chunk);
 }
 
 } // namespace
@@ -280,15 +275,15 @@ std::optional<Challenge> read_dimacs(std::FILE* in, std::string& error, ReadBudg
 }
 
 void write_dimacs(const Challenge& challenge, std::string& out, std::string_view comment) {
-  write_text(challenge, comment, [&](const std::string& chunk) { out += chunk; });
+  forms::TextWriter writer(out);
+  write_text(challenge, comment, writer);
+  writer.finish();
 }
 
 bool write_dimacs(const Challenge& challenge, std::FILE* out, std::string_view comment) {
-  bool ok = true;
-  write_text(challenge, comment, [&](const std::string& chunk) {
-    if (ok && std::fwrite(chunk.data(), 1, chunk.size(), out) != chunk.size()) ok = false;
-  });
-  return ok && std::fflush(out) == 0;
+  forms::TextWriter writer(out);
+  write_text(challenge, comment, writer);
+  return writer.finish();
 }
 
 } // namespace kel::satisfiability
