@@ -101,6 +101,44 @@ TEST(DimacsWriter, WritesWhatTheReaderReadsBack) {
   EXPECT_EQ(again->num_variables, 6u);
 }
 
+// Several buffers' worth of text: the stream gets the same bytes as the string, and the text
+// reads back as the instance.
+TEST(DimacsWriter, ALargeInstanceIsTheSameOnAStreamAndReadsBack) {
+  Challenge c{};
+  c.num_variables = 2147483646;
+  for (int i = 0; i < 300000; ++i) {
+    Literal l[3] = {i % 2147483646 + 1, -(i * 7919 % 2147483 + 1), (i % 5 == 0) ? 2147483646 : 9};
+    c.clauses.push(Clause::from(l, 3));
+  }
+  std::string text;
+  write_dimacs(c, text, "seed 01 track large");
+  ASSERT_GT(text.size(), std::size_t{4} << 20);
+  std::FILE* f = std::tmpfile();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(write_dimacs(c, f, "seed 01 track large"));
+  std::rewind(f);
+  std::string streamed(text.size() + 1, '\0');
+  streamed.resize(std::fread(streamed.data(), 1, streamed.size(), f));
+  std::fclose(f);
+  EXPECT_TRUE(streamed == text);
+  std::string error;
+  std::optional<Challenge> back = read_dimacs(text, error);
+  ASSERT_TRUE(back) << error;
+  EXPECT_EQ(clauses_of(*back), clauses_of(c));
+  EXPECT_EQ(back->num_variables, c.num_variables);
+}
+
+// Every write refused (ENOSPC): the writer reports it.
+TEST(DimacsWriter, ReportsAStreamThatRefusesTheText) {
+  std::FILE* full = std::fopen("/dev/full", "wb");
+  if (full == nullptr) GTEST_SKIP() << "no /dev/full here";
+  std::string error;
+  std::optional<Challenge> c = read_dimacs("p cnf 3 2\n1 -2 3 0\n-1 0\n", error);
+  ASSERT_TRUE(c) << error;
+  EXPECT_FALSE(write_dimacs(*c, full, "seed 00"));
+  std::fclose(full);
+}
+
 // uf20-01.cnf of SATLIB's uniform random 3-SAT set, as distributed (comments, header with
 // trailing blanks, the "%" and "0" lines after the clauses).
 TEST(DimacsReader, ReadsTheSatlibSample) {

@@ -1,0 +1,121 @@
+// The text forms' buffered writer: what reaches a string or a stream is exactly what was put,
+// whatever falls on a buffer's end, and a failed write is reported by finish().
+#include "kel-challenges/src/satisfiability/text_forms/text_forms.h"
+#include "kel-challenges/src/satisfiability/text_forms/text_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <string>
+
+namespace {
+
+using kel::satisfiability::forms::TextWriter;
+constexpr std::size_t kBuffer = TextWriter::kBufferSize;
+
+std::string read_all(std::FILE* f) {
+  std::rewind(f);
+  std::string out;
+  char chunk[1 << 16];
+  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;)
+    out.append(chunk, n);
+  return out;
+}
+
+// The same puts into a string and into a stream; both must hold `expected`.
+template <typename Puts> void expect_written(const std::string& expected, Puts puts) {
+  std::string text;
+  {
+    TextWriter w(text);
+    puts(w);
+    EXPECT_TRUE(w.finish());
+  }
+  EXPECT_EQ(text.size(), expected.size());
+  EXPECT_TRUE(text == expected) << "string sink";
+
+  std::FILE* f = std::tmpfile();
+  ASSERT_NE(f, nullptr);
+  {
+    TextWriter w(f);
+    puts(w);
+    EXPECT_TRUE(w.finish());
+  }
+  EXPECT_TRUE(read_all(f) == expected) << "stream sink";
+  std::fclose(f);
+}
+
+// A number of each kind and width put so that it ends on, just before or just after the end of
+// the first buffer.
+TEST(TextWriter, NumbersAtTheBufferEndComeOutWhole) {
+  const std::int64_t i64_min = std::numeric_limits<std::int64_t>::min();
+  const std::uint64_t u64_max = std::numeric_limits<std::uint64_t>::max();
+  const std::int32_t i32_min = std::numeric_limits<std::int32_t>::min();
+  for (std::size_t gap = 0; gap <= 22; ++gap) {
+    SCOPED_TRACE("the number starts " + std::to_string(gap) + " bytes before the buffer's end");
+    const std::string filler(kBuffer - gap, 'x');
+    const std::string expected = filler + std::to_string(i64_min) + " " + std::to_string(u64_max) +
+                                 " " + std::to_string(i32_min) + " 0 7 -1234567\n";
+    expect_written(expected, [&](TextWriter& w) {
+      w.put(filler);
+      w.put_number(i64_min);
+      w.put(' ');
+      w.put_number(u64_max);
+      w.put(' ');
+      w.put_number(i32_min);
+      w.put(" 0 ");
+      w.put_number(std::uint32_t{7});
+      w.put(' ');
+      w.put_number(std::int32_t{-1234567});
+      w.put('\n');
+    });
+  }
+}
+
+TEST(TextWriter, TextLongerThanTheBufferAndManySmallPieces) {
+  std::string long_text(2 * kBuffer + 12345, '\0');
+  for (std::size_t i = 0; i < long_text.size(); ++i)
+    long_text[i] = static_cast<char>('a' + i % 26);
+  std::string expected = "head " + long_text;
+  for (int i = 0; i < 300000; ++i)
+    expected += std::to_string(i * 37 - 5000000) + (i % 10 == 9 ? "\n" : ",");
+  expect_written(expected, [&](TextWriter& w) {
+    w.put("head ");
+    w.put(long_text);
+    for (int i = 0; i < 300000; ++i) {
+      w.put_number(i * 37 - 5000000);
+      w.put(i % 10 == 9 ? '\n' : ',');
+    }
+  });
+  expect_written("", [](TextWriter&) {});
+}
+
+// /dev/full refuses every write (ENOSPC): the writer says so, and so do the text forms that
+// write a challenge through it.
+TEST(TextWriter, AFailedWriteIsReportedByFinish) {
+  std::FILE* full = std::fopen("/dev/full", "wb");
+  if (full == nullptr) GTEST_SKIP() << "no /dev/full here";
+  {
+    TextWriter small(full);
+    small.put("a few bytes, written only by finish()");
+    EXPECT_FALSE(small.finish());
+  }
+  std::clearerr(full);
+  {
+    TextWriter large(full);
+    large.put(std::string(kBuffer + 1, 'y')); // the first buffer fails on its way out
+    large.put("more");
+    EXPECT_FALSE(large.finish());
+    EXPECT_FALSE(large.finish()) << "a failure stays reported";
+  }
+  std::clearerr(full);
+  kel::satisfiability::Challenge c{};
+  c.num_variables = 3;
+  kel::satisfiability::Literal l[3] = {1, -2, 3};
+  c.clauses.push(kel::satisfiability::Clause::from(l, 3));
+  EXPECT_FALSE(kel::satisfiability::write_challenge_record(c, full));
+  std::fclose(full);
+}
+
+} // namespace
