@@ -1,9 +1,13 @@
-// generation_bench [NUM_VARIABLES [RATIO [REPEATS]]]
+// generation_bench [--variables N] [--ratio R] [--repeats K] [--format text|json]
 //
 // Times Challenge::generate_instance on num_variables=1000000,clauses_to_variables_ratio=4267
 // (by default) and, in the same run, its floor: the same number of raw Xoshiro256++ draws (six
 // per clause) and one 12-byte block per clause through the same allocator, kept until the end
-// like the clause lists. Prints nanoseconds per clause for both (best of REPEATS) and the ratio.
+// like the clause lists. Prints nanoseconds per clause for both (best of K runs, 5 by default)
+// and the ratio beside its target (at most 1.5, for the default instance); a missed target is
+// said so and ends the program with status 1. --format json prints one object instead, with
+// ns_per_clause, floor_ns_per_clause, requests_ns_per_clause, ratio and, for the default instance,
+// target and met. An unknown argument is a usage error (status 2).
 //
 // A third figure, also in the same run, is generation's own request sequence with constant
 // values in place of draws: both tables reserved and filled, the clause list reserved, one
@@ -15,6 +19,7 @@
 // always follows a run with generation's requests (and is the best of twice as many runs).
 #include "kel-challenges/src/random/xoshiro256pp.h"
 #include "kel-challenges/src/satisfiability/challenge.h"
+#include "kel/core/failure.h"
 #include "kel/runtime/allocator.h"
 
 #include <algorithm>
@@ -22,6 +27,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -96,20 +103,60 @@ double time_floor(std::uint64_t clauses, std::vector<void*>& blocks) {
   return seconds_since(start);
 }
 
+constexpr std::uint64_t kVariables = 1000000;
+constexpr std::uint32_t kRatio = 4267;
+constexpr double kTarget = 1.5;
+
+int usage(const char* program) {
+  std::fprintf(stderr, "usage: %s [--variables N] [--ratio R] [--repeats K] [--format text|json]\n",
+               program);
+  return 2;
+}
+
+// A whole decimal number, nothing else.
+bool parse_count(const char* text, std::uint64_t& out) {
+  if (text[0] < '0' || text[0] > '9') return false;
+  char* end = nullptr;
+  out = std::strtoull(text, &end, 10);
+  return *end == '\0';
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-  const std::uint64_t n = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1000000;
-  const auto ratio =
-      static_cast<std::uint32_t>(argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 4267);
-  const int repeats = argc > 3 ? std::atoi(argv[3]) : 5;
+  std::uint64_t n = kVariables, ratio_arg = kRatio, repeats_arg = 5;
+  bool json = false;
+  for (int i = 1; i < argc; ++i) {
+    const bool has_value = i + 1 < argc;
+    if (std::strcmp(argv[i], "--variables") == 0 && has_value) {
+      if (!parse_count(argv[++i], n)) return usage(argv[0]);
+    } else if (std::strcmp(argv[i], "--ratio") == 0 && has_value) {
+      if (!parse_count(argv[++i], ratio_arg) || ratio_arg > UINT32_MAX) return usage(argv[0]);
+    } else if (std::strcmp(argv[i], "--repeats") == 0 && has_value) {
+      if (!parse_count(argv[++i], repeats_arg) || repeats_arg == 0 || repeats_arg > 1000)
+        return usage(argv[0]);
+    } else if (std::strcmp(argv[i], "--format") == 0 && has_value) {
+      const std::string format = argv[++i];
+      if (format != "text" && format != "json") return usage(argv[0]);
+      json = format == "json";
+    } else {
+      return usage(argv[0]);
+    }
+  }
+  const auto ratio = static_cast<std::uint32_t>(ratio_arg);
+  const int repeats = static_cast<int>(repeats_arg);
   const Track track{n, ratio};
-
   std::uint64_t clauses = 0;
   double generation = 1e300, requests_only = 1e300, floor = 1e300;
   std::vector<void*> blocks;
   for (int r = 0; r < repeats; ++r) {
-    generation = std::min(generation, time_generation(track, &clauses));
+    try {
+      generation = std::min(generation, time_generation(track, &clauses));
+    } catch (const kel::Failure& failure) {
+      std::fprintf(stderr, "generation_bench: cannot generate this instance: %s\n",
+                   failure.message);
+      return 2;
+    }
     blocks.resize(clauses);
     floor = std::min(floor, time_floor(clauses, blocks));
     requests_only = std::min(requests_only, time_requests_only(clauses));
@@ -123,6 +170,20 @@ int main(int argc, char** argv) {
   const double per_clause = generation * 1e9 / static_cast<double>(clauses);
   const double floor_per_clause = floor * 1e9 / static_cast<double>(clauses);
   const double requests_per_clause = requests_only * 1e9 / static_cast<double>(clauses);
+  const double over_floor = per_clause / floor_per_clause;
+  // The target is set for the default instance; other sizes show the ratio alone.
+  const bool targeted = n == kVariables && ratio == kRatio;
+  const bool met = !targeted || over_floor <= kTarget;
+  if (json) {
+    std::printf("{\"num_variables\":%llu,\"clauses_to_variables_ratio\":%u,\"clauses\":%llu,"
+                "\"ns_per_clause\":%.2f,\"floor_ns_per_clause\":%.2f,"
+                "\"requests_ns_per_clause\":%.2f,\"ratio\":%.3f",
+                static_cast<unsigned long long>(n), ratio, static_cast<unsigned long long>(clauses),
+                per_clause, floor_per_clause, requests_per_clause, over_floor);
+    if (targeted) std::printf(",\"target\":%.2f,\"met\":%s", kTarget, met ? "true" : "false");
+    std::printf("}\n");
+    return met ? 0 : 1;
+  }
   std::printf("generation num_variables=%llu,clauses_to_variables_ratio=%u: %llu clauses\n",
               static_cast<unsigned long long>(n), ratio, static_cast<unsigned long long>(clauses));
   std::printf("  generate_instance  %8.2f ns/clause\n", per_clause);
@@ -130,7 +191,10 @@ int main(int argc, char** argv) {
               floor_per_clause);
   std::printf("  same requests      %8.2f ns/clause (no draws; generate_instance / this %.2f)\n",
               requests_per_clause, per_clause / requests_per_clause);
-  std::printf("  ratio              %8.2f (target <= 1.50)   [checksum %llx]\n",
-              per_clause / floor_per_clause, static_cast<unsigned long long>(sink & 0xFFFF));
-  return 0;
+  std::printf("  ratio              %8.2f", over_floor);
+  if (targeted) std::printf(" (target <= %.2f: %s)", kTarget, met ? "met" : "MISSED");
+  std::printf("   [checksum %llx]\n", static_cast<unsigned long long>(sink & 0xFFFF));
+  if (!met)
+    std::printf("generation: %.2f x the floor misses the target %.2f\n", over_floor, kTarget);
+  return met ? 0 : 1;
 }
