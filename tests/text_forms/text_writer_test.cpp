@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -71,6 +72,45 @@ TEST(TextWriter, NumbersAtTheBufferEndComeOutWhole) {
       w.put('\n');
     });
   }
+}
+
+// Every digit count, at both its ends, in each width the writer formats separately (32-bit
+// values, and 64-bit ones above 2^32), negative values too.
+TEST(TextWriter, NumbersOfEveryDigitCount) {
+  std::string expected;
+  std::vector<std::uint64_t> values{0, 1, 9};
+  for (std::uint64_t p = 10;; p *= 10) {
+    values.insert(values.end(), {p - 1, p, p + 1});
+    if (p > std::numeric_limits<std::uint64_t>::max() / 10) break;
+  }
+  values.insert(values.end(), {std::uint64_t{UINT32_MAX}, std::uint64_t{UINT32_MAX} + 1,
+                               std::numeric_limits<std::uint64_t>::max()});
+  for (std::uint64_t v : values) {
+    expected += std::to_string(v) + " ";
+    if (v <= UINT32_MAX) expected += std::to_string(static_cast<std::uint32_t>(v)) + " ";
+    if (v <= static_cast<std::uint64_t>(INT64_MAX))
+      expected += std::to_string(-static_cast<std::int64_t>(v)) + " ";
+    if (v <= static_cast<std::uint64_t>(INT32_MAX))
+      expected += std::to_string(-static_cast<std::int32_t>(v)) + " ";
+  }
+  expect_written(expected, [&](TextWriter& w) {
+    for (std::uint64_t v : values) {
+      w.put_number(v);
+      w.put(' ');
+      if (v <= UINT32_MAX) {
+        w.put_number(static_cast<std::uint32_t>(v));
+        w.put(' ');
+      }
+      if (v <= static_cast<std::uint64_t>(INT64_MAX)) {
+        w.put_number(-static_cast<std::int64_t>(v));
+        w.put(' ');
+      }
+      if (v <= static_cast<std::uint64_t>(INT32_MAX)) {
+        w.put_number(-static_cast<std::int32_t>(v));
+        w.put(' ');
+      }
+    }
+  });
 }
 
 TEST(TextWriter, TextLongerThanTheBufferAndManySmallPieces) {
