@@ -53,13 +53,16 @@ Challenge Challenge::generate_instance(const Seed& seed, const Track& track) {
   }
   const std::size_t cells = static_cast<std::size_t>(m) * kLiteralsPerClause;
 
-  // Each table is reserved once at its final size and filled in clause order, positions 0, 1, 2.
+  // Each table is reserved once at its final size and filled in clause order, positions 0, 1, 2,
+  // straight into its cells (no capacity check per value); so is each clause's block.
   Vec<Literal> variable_table = Vec<Literal>::with_capacity(cells);
+  Literal* const variable_cells = variable_table.extend_uninitialized(cells);
   for (std::size_t i = 0; i < cells; ++i)
-    variable_table.push(random::sample_uniform_int(variables, rng));
+    variable_cells[i] = random::sample_uniform_int(variables, rng);
   Vec<Literal> sign_table = Vec<Literal>::with_capacity(cells);
+  Literal* const sign_cells = sign_table.extend_uninitialized(cells);
   for (std::size_t i = 0; i < cells; ++i)
-    sign_table.push(random::draw_bool(rng) ? 1 : -1);
+    sign_cells[i] = random::draw_bool(rng) ? 1 : -1;
 
   Challenge challenge;
   challenge.clauses = Vec<Clause>::with_capacity(m);
@@ -67,9 +70,10 @@ Challenge Challenge::generate_instance(const Seed& seed, const Track& track) {
   const Literal* sign = sign_table.data();
   for (std::size_t i = 0; i < cells; i += kLiteralsPerClause) {
     Clause clause = Clause::with_capacity(kLiteralsPerClause);
-    clause.push(var[i] * sign[i]);
-    clause.push(var[i + 1] * sign[i + 1]);
-    clause.push(var[i + 2] * sign[i + 2]);
+    Literal* const literals = clause.extend_uninitialized(kLiteralsPerClause);
+    literals[0] = var[i] * sign[i];
+    literals[1] = var[i + 1] * sign[i + 1];
+    literals[2] = var[i + 2] * sign[i + 2];
     challenge.clauses.push(std::move(clause));
   }
   challenge.seed = seed;
