@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -107,7 +108,8 @@ TEST(DimacsWriter, ALargeInstanceIsTheSameOnAStreamAndReadsBack) {
   Challenge c{};
   c.num_variables = 2147483646;
   for (int i = 0; i < 300000; ++i) {
-    Literal l[3] = {i % 2147483646 + 1, -(i * 7919 % 2147483 + 1), (i % 5 == 0) ? 2147483646 : 9};
+    const auto spread = static_cast<Literal>(std::int64_t{i} * 7919 % 2147483 + 1);
+    Literal l[3] = {i + 1, -spread, (i % 5 == 0) ? 2147483646 : 9};
     c.clauses.push(Clause::from(l, 3));
   }
   std::string text;
