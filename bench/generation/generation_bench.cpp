@@ -17,6 +17,7 @@
 // blocks that generation's first large request has to merge), so the runs go generation, floor,
 // requests only, floor: generation and the requests-only run both follow a floor, and the floor
 // always follows a run with generation's requests (and is the best of twice as many runs).
+#include "bench/command_line.h"
 #include "kel-challenges/src/random/xoshiro256pp.h"
 #include "kel-challenges/src/satisfiability/challenge.h"
 #include "kel/core/failure.h"
@@ -28,7 +29,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <vector>
 
 namespace {
@@ -113,13 +113,8 @@ int usage(const char* program) {
   return 2;
 }
 
-// A whole decimal number, nothing else.
-bool parse_count(const char* text, std::uint64_t& out) {
-  if (text[0] < '0' || text[0] > '9') return false;
-  char* end = nullptr;
-  out = std::strtoull(text, &end, 10);
-  return *end == '\0';
-}
+using kel::bench::parse_count;
+using kel::bench::parse_format;
 
 } // namespace
 
@@ -136,9 +131,7 @@ int main(int argc, char** argv) {
       if (!parse_count(argv[++i], repeats_arg) || repeats_arg == 0 || repeats_arg > 1000)
         return usage(argv[0]);
     } else if (std::strcmp(argv[i], "--format") == 0 && has_value) {
-      const std::string format = argv[++i];
-      if (format != "text" && format != "json") return usage(argv[0]);
-      json = format == "json";
+      if (!parse_format(argv[++i], json)) return usage(argv[0]);
     } else {
       return usage(argv[0]);
     }

@@ -13,6 +13,8 @@
 //
 // DIR (default: a new folder under $TMPDIR or /tmp) must be on the disk to be measured; the
 // files are removed afterwards.
+#include "bench/command_line.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -110,12 +112,8 @@ int usage(const char* program) {
   return 2;
 }
 
-bool parse_count(const char* text, std::uint64_t& out) {
-  if (text[0] < '0' || text[0] > '9') return false;
-  char* end = nullptr;
-  out = std::strtoull(text, &end, 10);
-  return *end == '\0';
-}
+using kel::bench::parse_count;
+using kel::bench::parse_format;
 
 } // namespace
 
@@ -136,9 +134,7 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--rounds") == 0 && has_value) {
       if (!parse_count(argv[++i], rounds) || rounds == 0 || rounds > 100) return usage(argv[0]);
     } else if (std::strcmp(argv[i], "--format") == 0 && has_value) {
-      const std::string format = argv[++i];
-      if (format != "text" && format != "json") return usage(argv[0]);
-      json = format == "json";
+      if (!parse_format(argv[++i], json)) return usage(argv[0]);
     } else {
       return usage(argv[0]);
     }
