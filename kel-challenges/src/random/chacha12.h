@@ -35,10 +35,13 @@ constexpr std::uint32_t rotl32(std::uint32_t v, int n) {
 
 // One ChaCha block of `Rounds` rounds (an even number: Rounds / 2 double rounds of a column
 // round then a diagonal round), input words added back at the end. The sixteen state words
-// live in locals so that the rounds run in registers.
+// live in locals so that the rounds run in registers. Always inlined: in the metered module
+// every function return commits the pending charges, and inlined into the refill the four
+// blocks share its one commit.
 template <int Rounds>
-inline void chacha_block(const std::uint32_t (&key)[8], std::uint64_t counter, std::uint64_t stream,
-                         std::uint32_t* out) {
+[[gnu::always_inline]] inline void chacha_block(const std::uint32_t (&key)[8],
+                                                std::uint64_t counter, std::uint64_t stream,
+                                                std::uint32_t* out) {
   static_assert(Rounds > 0 && Rounds % 2 == 0, "ChaCha runs whole double rounds");
   using chacha_detail::rotl32;
   const std::uint32_t in[16] = {chacha_detail::kConstants[0],
@@ -102,8 +105,10 @@ struct ChaCha12Generator {
   std::uint32_t buffer[kBufferWords];
   std::uint32_t index; // next unread buffer word; kBufferWords when the buffer is used up
 
+  // The refill is rare (once per 64 words): saying so lets the metering charge its branch
+  // where the draws do not pass every time.
   std::uint32_t draw_u32() {
-    if (index >= kBufferWords) {
+    if (__builtin_expect(index >= kBufferWords, 0)) {
       refill();
       index = 0;
     }
@@ -112,7 +117,7 @@ struct ChaCha12Generator {
 
   std::uint64_t draw_u64() {
     const std::uint32_t i = index;
-    if (i < kBufferWords - 1) {
+    if (__builtin_expect(i < kBufferWords - 1, 1)) {
       index = i + 2;
       return buffer[i] | (static_cast<std::uint64_t>(buffer[i + 1]) << 32);
     }
