@@ -70,7 +70,8 @@ set(KEL_INCLUDE_DIRS ${KEL_ROOT} ${KEL_ROOT}/kel-core/include ${KEL_ROOT}/runtim
 set(KEL_MODULE_COMPILE_OPTIONS -fvisibility=hidden -fvisibility-inlines-hidden
   -fno-threadsafe-statics -fno-plt)
 
-# __commit_tls and __check_fuel are what the pass calls; they are never metered.
+# __commit_tls, __check_fuel and __fold_parity (runtime/include/kel/runtime/abi.h) are what the
+# pass calls; they are never metered.
 add_library(kel_commit OBJECT ${KEL_ROOT}/runtime/commit.cpp)
 target_include_directories(kel_commit PRIVATE ${KEL_INCLUDE_DIRS})
 target_compile_options(kel_commit PRIVATE ${KEL_MODULE_COMPILE_OPTIONS})

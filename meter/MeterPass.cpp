@@ -19,7 +19,7 @@
 //
 // The pass runs once per translation unit, last in the optimisation pipeline and at -O0 too,
 // and is registered as `kel-meter` (`kel-meter<rmw>`, `kel-meter<register>`) for opt.
-#include "meter/block_constants.h"
+#include "kel/runtime/abi.h"
 
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/DenseSet.h"
@@ -27,6 +27,7 @@
 #include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/ADT/StringExtras.h"
+#include "llvm/ADT/Triple.h"
 #include "llvm/Analysis/BlockFrequencyInfo.h"
 #include "llvm/Analysis/BranchProbabilityInfo.h"
 #include "llvm/Analysis/InstructionSimplify.h"
@@ -35,8 +36,11 @@
 #include "llvm/IR/DiagnosticInfo.h"
 #include "llvm/IR/Dominators.h"
 #include "llvm/IR/IRBuilder.h"
+#include "llvm/IR/InlineAsm.h"
+#include "llvm/IR/InstIterator.h"
 #include "llvm/IR/IntrinsicInst.h"
 #include "llvm/IR/Module.h"
+#include "llvm/IR/Operator.h"
 #include "llvm/IR/PassManager.h"
 #include "llvm/Passes/PassBuilder.h"
 #include "llvm/Passes/PassPlugin.h"
@@ -69,6 +73,18 @@ cl::opt<MeterForm>
                                      "two thread-local read-modify-writes in every charged block")),
                cl::init(MeterForm::Register));
 
+cl::opt<unsigned>
+    CountedLoopsOption("kel-meter-counted-loops",
+                       cl::desc("how many loops of a function, the hottest, the register form "
+                                "charges by counting their passes"),
+                       cl::init(3));
+
+cl::opt<unsigned> ParityBitsOption(
+    "kel-meter-parity-bits",
+    cl::desc("how many prologues of a function, the hottest, the register form lets toggle a "
+             "parity bit in place of xoring their constant (at most 32)"),
+    cl::init(32));
+
 cl::opt<std::string>
     ListingOption("kel-meter-listing",
                   cl::desc("directory that receives one listing per translation unit: a line per "
@@ -87,16 +103,25 @@ MeterOptions options_from_command_line() {
   return o;
 }
 
-constexpr const char* commit_name = "__commit_tls";
-constexpr const char* check_name = "__check_fuel";
-constexpr const char* fuel_name = "__thread_local_fuel_used";
-constexpr const char* signature_name = "__thread_local_runtime_signature";
+StringRef name_of(std::string_view name) {
+  return {name.data(), name.size()};
+}
+
+// What the pass inserts carries this metadata (an empty node), and every function that it has
+// metered this attribute (its value: the form). Charges count the program's own instructions
+// only, also where metered code was inlined into code that is metered later, and a function
+// metered once is left alone: running the pass again changes nothing.
+constexpr const char* inserted_metadata = "kel.meter";
+constexpr const char* metered_attribute = "kel-metered";
 
 // The runtime routines are what the instrumentation calls; a body emitted elsewhere
-// (available_externally) is not this unit's code; a naked function has no room for a prologue.
+// (available_externally) is not this unit's code; a naked function has no room for a prologue;
+// a metered function is metered already.
 bool should_meter(const Function& f) {
   if (f.isDeclaration() || f.hasAvailableExternallyLinkage()) return false;
-  if (f.getName() == commit_name || f.getName() == check_name) return false;
+  if (f.hasFnAttribute(metered_attribute)) return false;
+  for (std::string_view routine : kel::abi::routines)
+    if (f.getName() == name_of(routine)) return false;
   if (f.hasFnAttribute(Attribute::Naked)) return false;
   return true;
 }
@@ -104,6 +129,7 @@ bool should_meter(const Function& f) {
 // Instructions that cost nothing: they produce no machine code of their own.
 bool is_free(const Instruction& inst) {
   if (isa<PHINode>(inst) || isa<DbgInfoIntrinsic>(inst)) return true;
+  if (inst.getMetadata(inserted_metadata) != nullptr) return true;
   if (const auto* intrinsic = dyn_cast<IntrinsicInst>(&inst))
     return intrinsic->isLifetimeStartOrEnd();
   return false;
@@ -122,6 +148,9 @@ std::uint64_t block_charge(const BasicBlock& block) {
 // except the few that wrap a call of their own.
 bool may_run_code(const CallBase& call) {
   if (call.isInlineAsm()) return false;
+  if (const Function* callee = call.getCalledFunction();
+      callee && callee->getName() == name_of(kel::abi::fold_parity))
+    return false;
   if (const auto* intrinsic = dyn_cast<IntrinsicInst>(&call)) {
     switch (intrinsic->getIntrinsicID()) {
     case Intrinsic::experimental_gc_statepoint:
@@ -149,7 +178,10 @@ public:
   FunctionMeter(Function& f, MeterForm form, GlobalVariable* fuel, GlobalVariable* signature,
                 FunctionCallee commit)
       : f_(f), form_(form), fuel_(fuel), signature_(signature), commit_(commit),
-        i64_(Type::getInt64Ty(f.getContext())) {}
+        i64_(Type::getInt64Ty(f.getContext())) {
+    Triple triple(f.getParent()->getTargetTriple());
+    flush_in_assembly_ = triple.getArch() == Triple::x86_64 && triple.isOSBinFormatELF();
+  }
 
   FunctionFigures run();
 
@@ -169,23 +201,38 @@ private:
 
   void add_to_counter(IRBuilder<>& b, GlobalVariable* counter, Instruction::BinaryOps opcode,
                       Value* amount, SmallVectorImpl<Flush>* flushes);
-  void commit_before(Instruction* ret);
+  CallInst* commit_before(Instruction* ret, Value* fuel, Value* signature);
+  void flush_in_assembly(const Flush& flush);
   void instrument_in_place(ArrayRef<Prologue> prologues, ArrayRef<Instruction*> returns);
   void merge_control_equivalent(SmallVectorImpl<Prologue>& prologues,
                                 ArrayRef<Instruction*> flush_points,
                                 ArrayRef<Instruction*> returns);
+  void count_loop_passes(SmallVectorImpl<Prologue>& prologues, ArrayRef<Instruction*> flush_points,
+                         ArrayRef<Instruction*> returns);
   void move_charges_along_edges(SmallVectorImpl<Prologue>& prologues,
                                 ArrayRef<Instruction*> flush_points,
                                 ArrayRef<Instruction*> returns);
   void instrument_in_registers(ArrayRef<Prologue> prologues, ArrayRef<Instruction*> flush_points,
                                ArrayRef<Instruction*> returns);
 
+  // A loop whose passes are charged from an induction variable: `count` (a local, promoted
+  // with the pending values) gathers the variable's advance over the loop's passes since the
+  // last flush; every flush adds (count / step) times the figures below.
+  struct CountedLoop {
+    AllocaInst* count;
+    std::int64_t step;
+    std::uint64_t charge;
+    std::uint64_t constant;
+  };
+
   Function& f_;
   MeterForm form_;
+  SmallVector<CountedLoop, 8> counted_;
   GlobalVariable* fuel_;
   GlobalVariable* signature_;
   FunctionCallee commit_;
   Type* i64_;
+  bool flush_in_assembly_ = false;
 };
 
 void FunctionMeter::add_to_counter(IRBuilder<>& b, GlobalVariable* counter,
@@ -197,11 +244,12 @@ void FunctionMeter::add_to_counter(IRBuilder<>& b, GlobalVariable* counter,
   if (flushes) flushes->push_back({load, op, store});
 }
 
-void FunctionMeter::commit_before(Instruction* ret) {
+CallInst* FunctionMeter::commit_before(Instruction* ret, Value* fuel, Value* signature) {
   IRBuilder<> b(ret);
-  CallInst* call = b.CreateCall(commit_);
+  CallInst* call = b.CreateCall(commit_, {fuel, signature});
   // __commit_tls touches no local of the caller.
   call->setTailCall();
+  return call;
 }
 
 void FunctionMeter::instrument_in_place(ArrayRef<Prologue> prologues,
@@ -211,8 +259,9 @@ void FunctionMeter::instrument_in_place(ArrayRef<Prologue> prologues,
     add_to_counter(b, fuel_, Instruction::Add, ConstantInt::get(i64_, p.charge), nullptr);
     add_to_counter(b, signature_, Instruction::Xor, ConstantInt::get(i64_, p.constant), nullptr);
   }
+  Constant* zero = ConstantInt::get(i64_, 0);
   for (Instruction* ret : returns)
-    commit_before(ret);
+    commit_before(ret, zero, zero);
 }
 
 void FunctionMeter::instrument_in_registers(ArrayRef<Prologue> prologues,
@@ -226,25 +275,128 @@ void FunctionMeter::instrument_in_registers(ArrayRef<Prologue> prologues,
   at_entry.CreateStore(zero, pending_fuel);
   at_entry.CreateStore(zero, pending_signature);
 
+  // A 64-bit constant costs a move of its own before the xor. The hottest prologues instead
+  // toggle one bit each of a third pending value, the parity, whose bits a flush or return
+  // turns into their constants (__fold_parity: the xor of a table's entries over the set
+  // bits). Flushes happen where the potentials are 0, so the folded parity is exactly what the
+  // prologues would have xored. Bits 0..30 are immediates of one xor; the 32nd mask,
+  // 0xffffffff80000000, is one too and stands for bit 31 (the fold reads bits 0..31 only).
+  SmallVector<std::uint64_t, 32> parity_mask(prologues.size(), 0);
+  SmallVector<std::uint64_t, 32> table;
+  if (ParityBitsOption > 0) {
+    DominatorTree dominators(f_);
+    LoopInfo loops(dominators);
+    BranchProbabilityInfo probabilities(f_, loops);
+    BlockFrequencyInfo frequencies(f_, probabilities, loops);
+    auto frequency = [&](const Instruction* at) {
+      return static_cast<unsigned __int128>(
+          frequencies.getBlockFreq(at->getParent()).getFrequency());
+    };
+    unsigned __int128 observed = 0;
+    for (Instruction* at : flush_points)
+      observed += frequency(at);
+    for (Instruction* at : returns)
+      observed += frequency(at);
+    SmallVector<unsigned, 32> order;
+    for (unsigned i = 0; i < prologues.size(); ++i)
+      if (prologues[i].constant != 0) order.push_back(i);
+    std::stable_sort(order.begin(), order.end(), [&](unsigned a, unsigned b) {
+      return frequency(prologues[a].before) > frequency(prologues[b].before);
+    });
+    if (order.size() > std::min(32u, unsigned{ParityBitsOption}))
+      order.resize(std::min(32u, unsigned{ParityBitsOption}));
+    // Worth it when the toggles saved outnumber the folds (a call and a few instructions a set
+    // bit) by far.
+    unsigned __int128 saved = 0;
+    for (unsigned i : order)
+      saved += frequency(prologues[i].before);
+    if (saved >= 16 * observed) {
+      for (unsigned i : order) {
+        parity_mask[i] =
+            table.size() < 31 ? std::uint64_t{1} << table.size() : 0xffffffff80000000ULL;
+        table.push_back(prologues[i].constant);
+      }
+    }
+  }
+  AllocaInst* pending_parity = nullptr;
+  GlobalVariable* parity_table = nullptr;
+  if (!table.empty()) {
+    pending_parity = at_entry.CreateAlloca(i64_, nullptr, "kel.pending.parity");
+    at_entry.CreateStore(zero, pending_parity);
+    table.resize(32, 0);
+    parity_table = new GlobalVariable(
+        *f_.getParent(), ArrayType::get(i64_, table.size()), true, GlobalValue::PrivateLinkage,
+        ConstantDataArray::get(f_.getContext(), table), "kel.parity." + f_.getName());
+    parity_table->setUnnamedAddr(GlobalValue::UnnamedAddr::Global);
+  }
+
   // The prologues' arithmetic, folded once the pending values are SSA values.
   SmallVector<Instruction*, 32> arithmetic;
-  for (const Prologue& p : prologues) {
+  for (unsigned i = 0; i < prologues.size(); ++i) {
+    const Prologue& p = prologues[i];
     IRBuilder<> b(p.before);
     Value* fuel = b.CreateLoad(i64_, pending_fuel);
     auto* fuel_sum = cast<Instruction>(
         b.Insert(BinaryOperator::CreateAdd(fuel, ConstantInt::get(i64_, p.charge))));
     b.CreateStore(fuel_sum, pending_fuel);
-    Value* sig = b.CreateLoad(i64_, pending_signature);
-    auto* sig_sum = cast<Instruction>(
-        b.Insert(BinaryOperator::CreateXor(sig, ConstantInt::get(i64_, p.constant))));
-    b.CreateStore(sig_sum, pending_signature);
+    AllocaInst* into = parity_mask[i] != 0 ? pending_parity : pending_signature;
+    Value* sig = b.CreateLoad(i64_, into);
+    auto* sig_sum = cast<Instruction>(b.Insert(BinaryOperator::CreateXor(
+        sig, ConstantInt::get(i64_, parity_mask[i] != 0 ? parity_mask[i] : p.constant))));
+    b.CreateStore(sig_sum, into);
     arithmetic.push_back(fuel_sum);
     arithmetic.push_back(sig_sum);
   }
+  SmallVector<CallInst*, 16> folds;
+  FunctionCallee fold_parity;
+  if (parity_table != nullptr) {
+    Module& m = *f_.getParent();
+    fold_parity = m.getOrInsertFunction(name_of(kel::abi::fold_parity), i64_, i64_,
+                                        PointerType::getUnqual(i64_));
+    if (auto* callee = dyn_cast<Function>(fold_parity.getCallee());
+        callee && callee->isDeclaration()) {
+      callee->setVisibility(GlobalValue::HiddenVisibility);
+      callee->setDSOLocal(true);
+      callee->addFnAttr(Attribute::NoUnwind);
+      callee->addFnAttr(Attribute::ReadOnly);
+      callee->addFnAttr(Attribute::WillReturn);
+    }
+  }
+  // Before a flush or return: the parity's constants go into the pending signature.
+  auto fold_before = [&](IRBuilder<>& b) {
+    if (parity_table == nullptr) return;
+    Value* first = b.CreateConstInBoundsGEP2_64(parity_table->getValueType(), parity_table, 0, 0);
+    CallInst* folded = b.CreateCall(fold_parity, {b.CreateLoad(i64_, pending_parity), first});
+    folds.push_back(folded);
+    auto* sig = cast<Instruction>(b.CreateXor(b.CreateLoad(i64_, pending_signature), folded));
+    b.CreateStore(sig, pending_signature);
+    b.CreateStore(zero, pending_parity);
+    arithmetic.push_back(sig);
+  };
 
+  // Before a flush or return, a counted loop's passes since the last one: its figures times
+  // the passes go into the pending values, and the count starts again.
+  auto realize = [&](IRBuilder<>& b, const CountedLoop& loop) {
+    auto* passes = cast<Instruction>(
+        b.CreateExactSDiv(b.CreateLoad(i64_, loop.count), ConstantInt::get(i64_, loop.step)));
+    auto* times = cast<Instruction>(b.CreateMul(passes, ConstantInt::get(i64_, loop.charge)));
+    auto* fuel = cast<Instruction>(b.CreateAdd(b.CreateLoad(i64_, pending_fuel), times));
+    b.CreateStore(fuel, pending_fuel);
+    auto* odd = cast<Instruction>(b.CreateTrunc(passes, b.getInt1Ty()));
+    auto* constant =
+        cast<Instruction>(b.CreateSelect(odd, ConstantInt::get(i64_, loop.constant), zero));
+    auto* sig = cast<Instruction>(b.CreateXor(b.CreateLoad(i64_, pending_signature), constant));
+    b.CreateStore(sig, pending_signature);
+    b.CreateStore(zero, loop.count);
+    for (Instruction* inst : {passes, times, fuel, odd, constant, sig})
+      arithmetic.push_back(inst);
+  };
   SmallVector<Flush, 32> flushes;
   auto flush_before = [&](Instruction* at) {
     IRBuilder<> b(at);
+    for (const CountedLoop& loop : counted_)
+      realize(b, loop);
+    fold_before(b);
     add_to_counter(b, fuel_, Instruction::Add, b.CreateLoad(i64_, pending_fuel), &flushes);
     add_to_counter(b, signature_, Instruction::Xor, b.CreateLoad(i64_, pending_signature),
                    &flushes);
@@ -253,13 +405,22 @@ void FunctionMeter::instrument_in_registers(ArrayRef<Prologue> prologues,
   };
   for (Instruction* at : flush_points)
     flush_before(at);
+  // A return hands its pending values to the commit, which adds them to the thread's own: no
+  // flush of the counters in front of it.
+  SmallVector<CallInst*, 8> commits;
   for (Instruction* ret : returns) {
-    flush_before(ret);
-    commit_before(ret);
+    IRBuilder<> b(ret);
+    for (const CountedLoop& loop : counted_)
+      realize(b, loop);
+    fold_before(b);
+    commits.push_back(commit_before(ret, b.CreateLoad(i64_, pending_fuel),
+                                    b.CreateLoad(i64_, pending_signature)));
   }
 
   DominatorTree dominators(f_);
-  PromoteMemToReg({pending_fuel, pending_signature}, dominators);
+  SmallVector<AllocaInst*, 8> promoted{pending_fuel, pending_signature};
+  if (pending_parity != nullptr) promoted.push_back(pending_parity);
+  PromoteMemToReg(promoted, dominators);
 
   // Fold what became constant (the entry block's sums, a flush right after another) through
   // the PHIs that promotion made. Every user of these values is instrumentation.
@@ -269,27 +430,75 @@ void FunctionMeter::instrument_in_registers(ArrayRef<Prologue> prologues,
   SmallVector<Instruction*, 64> work(arithmetic.begin(), arithmetic.end());
   for (const Flush& flush : flushes)
     if (auto* phi = dyn_cast<PHINode>(flush.op->getOperand(1))) work.push_back(phi);
-  while (!work.empty()) {
-    Instruction* inst = work.pop_back_val();
-    if (!isa<PHINode>(inst) && !foldable.contains(inst)) continue;
-    Value* simpler = SimplifyInstruction(inst, SimplifyQuery(layout));
-    if (simpler == nullptr) continue;
-    for (User* user : inst->users())
-      if (auto* user_inst = dyn_cast<Instruction>(user)) work.push_back(user_inst);
-    inst->replaceAllUsesWith(simpler);
-    foldable.erase(inst);
-    work.erase(std::remove(work.begin(), work.end(), inst), work.end());
-    inst->eraseFromParent();
+  for (CallInst* commit : commits)
+    for (Value* arg : commit->args())
+      if (auto* phi = dyn_cast<PHINode>(arg)) work.push_back(phi);
+  for (CallInst* fold : folds)
+    if (auto* phi = dyn_cast<PHINode>(fold->getArgOperand(0))) work.push_back(phi);
+  auto simplify = [&] {
+    while (!work.empty()) {
+      Instruction* inst = work.pop_back_val();
+      if (!isa<PHINode>(inst) && !foldable.contains(inst)) continue;
+      Value* simpler = SimplifyInstruction(inst, SimplifyQuery(layout));
+      if (simpler == nullptr) continue;
+      for (User* user : inst->users())
+        if (auto* user_inst = dyn_cast<Instruction>(user)) work.push_back(user_inst);
+      inst->replaceAllUsesWith(simpler);
+      foldable.erase(inst);
+      work.erase(std::remove(work.begin(), work.end(), inst), work.end());
+      inst->eraseFromParent();
+    }
+  };
+  simplify();
+  // A fold of a parity that is 0 there yields 0.
+  for (CallInst* fold : folds) {
+    auto* parity = dyn_cast<ConstantInt>(fold->getArgOperand(0));
+    if (parity == nullptr || !parity->isZero()) continue;
+    for (User* user : fold->users())
+      work.push_back(cast<Instruction>(user));
+    fold->replaceAllUsesWith(zero);
+    fold->eraseFromParent();
   }
+  simplify();
 
   // A flush of nothing adds nothing: drop it.
+  SmallVector<Flush, 32> kept;
   for (const Flush& flush : flushes) {
     auto* amount = dyn_cast<ConstantInt>(flush.op->getOperand(1));
-    if (amount == nullptr || !amount->isZero()) continue;
+    if (amount == nullptr || !amount->isZero()) {
+      kept.push_back(flush);
+      continue;
+    }
     flush.store->eraseFromParent();
     flush.op->eraseFromParent();
     flush.load->eraseFromParent();
   }
+  if (flush_in_assembly_)
+    for (const Flush& flush : kept)
+      flush_in_assembly(flush);
+}
+
+// On x86-64 a flush is written as assembly: the thread-local counter's offset, loaded from the
+// GOT, is then used right where the flush adds to it. As ordinary IR the offset load is loop
+// invariant, and the code generator hoists it out of rarely taken flush paths onto paths that
+// run on every pass.
+void FunctionMeter::flush_in_assembly(const Flush& flush) {
+  auto* counter = cast<GlobalVariable>(flush.store->getPointerOperand());
+  Value* amount = flush.op->getOperand(1);
+  const bool add = flush.op->getOpcode() == Instruction::Add;
+  auto* constant = dyn_cast<ConstantInt>(amount);
+  const bool immediate = constant != nullptr && constant->getValue().isSignedIntN(32);
+  std::string text = ("movq " + counter->getName() + "@GOTTPOFF(%rip), $0\n\t" +
+                      (add ? "addq" : "xorq") + " $1, %fs:($0)")
+                         .str();
+  auto* type = FunctionType::get(i64_, {i64_}, false);
+  InlineAsm* code = InlineAsm::get(type, text, immediate ? "=&r,e,~{flags}" : "=&r,r,~{flags}",
+                                   /*hasSideEffects=*/true);
+  IRBuilder<> b(flush.store);
+  b.CreateCall(code, {amount});
+  flush.store->eraseFromParent();
+  flush.op->eraseFromParent();
+  flush.load->eraseFromParent();
 }
 
 FunctionFigures FunctionMeter::run() {
@@ -299,6 +508,11 @@ FunctionFigures FunctionMeter::run() {
   SmallVector<Instruction*, 8> returns;
 
   // Everything is measured before anything is inserted: charges count the code as it stands.
+  // What is not among these instructions afterwards is the pass's own (the pass erases none of
+  // them, so no address can come back).
+  DenseSet<const Instruction*> program;
+  for (const Instruction& inst : instructions(f_))
+    program.insert(&inst);
   std::uint64_t position = 0;
   for (BasicBlock& block : f_) {
     ++figures.blocks;
@@ -307,7 +521,7 @@ FunctionFigures FunctionMeter::run() {
     if (charge != 0 && first != block.end()) {
       prologues.push_back(
           {&*first, charge,
-           kel::meter::block_constant({f_.getName().data(), f_.getName().size()}, position)});
+           kel::abi::block_constant({f_.getName().data(), f_.getName().size()}, position)});
       ++figures.charged_blocks;
       figures.total_charge += charge;
     }
@@ -329,9 +543,15 @@ FunctionFigures FunctionMeter::run() {
     instrument_in_place(prologues, returns);
   } else {
     merge_control_equivalent(prologues, flush_points, returns);
+    count_loop_passes(prologues, flush_points, returns);
     move_charges_along_edges(prologues, flush_points, returns);
     instrument_in_registers(prologues, flush_points, returns);
   }
+
+  MDNode* mark = MDNode::get(f_.getContext(), {});
+  for (Instruction& inst : instructions(f_))
+    if (!program.contains(&inst)) inst.setMetadata(inserted_metadata, mark);
+  f_.addFnAttr(metered_attribute, form_ == MeterForm::Register ? "register" : "rmw");
   return figures;
 }
 
@@ -400,6 +620,271 @@ void FunctionMeter::merge_control_equivalent(SmallVectorImpl<Prologue>& prologue
       prologues.end());
 }
 
+// In the register form a loop's passes need not be charged one by one. An innermost loop that
+// holds no flush point and has an induction variable iv (a header PHI that every latch advances
+// by the same constant step) runs its header exactly (iv + step - start) / step times per entry,
+// and so does every block of the loop's own body that dominates all its latches, except on the
+// last pass for the blocks that the exit leaves out. So the figures S of these blocks leave the
+// passes: each entering edge subtracts the start value from the loop's count, each exit edge
+// adds iv + step and takes back the figures of the blocks of S that the exiting block does not
+// come after. The count waits for the next flush or return, wherever in the function that is,
+// which adds (count / step) times the charge of S and, when that is odd, S's constants, and
+// starts the count again from 0: every flush sees the per-block sums, as with the prologues,
+// and a pass costs nothing in place of an add and an xor.
+//
+// Waiting for the flush rather than charging at each exit is what pays: an exit then costs one
+// addition. The count lives in memory (a stack slot that the additions update in place), not in
+// a register that the enclosing loops would have to carry, and its updates see the variable
+// through a freeze, so that loop strength reduction does not make them an induction variable of
+// their own. Only the loops estimated to run the most passes are counted (a few: each adds its
+// conversion to every flush). Wrapping arithmetic is exact: pointers and 64-bit integers advance
+// modulo 2^64 like the count; a narrower variable must not wrap (nuw or nsw on its increment)
+// and is widened accordingly.
+void FunctionMeter::count_loop_passes(SmallVectorImpl<Prologue>& prologues,
+                                      ArrayRef<Instruction*> flush_points,
+                                      ArrayRef<Instruction*> returns) {
+  DenseSet<const BasicBlock*> observing;
+  for (Instruction* inst : flush_points)
+    observing.insert(inst->getParent());
+  for (Instruction* inst : returns)
+    observing.insert(inst->getParent());
+  DenseMap<const BasicBlock*, unsigned> index;
+  for (unsigned i = 0; i < prologues.size(); ++i)
+    index[prologues[i].before->getParent()] = i;
+
+  DominatorTree dominators(f_);
+  LoopInfo loops(dominators);
+  BranchProbabilityInfo probabilities(f_, loops);
+  BlockFrequencyInfo frequencies(f_, probabilities, loops);
+  const DataLayout& layout = f_.getParent()->getDataLayout();
+
+  // How the variable is widened to 64 bits.
+  enum class Widen { None, Zero, Sign, Pointer };
+  // An update of a count on an edge: an entering edge subtracts the start value; an exit edge
+  // adds iv + step (or the latch's value, when that is computed before the exit) and takes
+  // back `charge` and `constant`.
+  struct EdgeChange {
+    BasicBlock* from;
+    BasicBlock* to;
+    Value* start;
+    PHINode* iv;
+    Instruction* next;
+    std::uint64_t charge, constant;
+    unsigned loop;
+  };
+  struct Plan {
+    std::int64_t step;
+    Widen widen;
+    std::uint64_t charge = 0, constant = 0;
+    SmallVector<unsigned, 8> blocks; // prologue indices of S
+    std::uint64_t frequency = 0;     // estimated passes
+    std::uint64_t entries = 0;       // estimated entries
+    SmallVector<EdgeChange, 8> changes;
+  };
+  SmallVector<Plan, 8> plans;
+
+  // The constant step by which `value` advances `phi`, or 0.
+  auto step_of = [&](PHINode& phi, Value* value, Widen& widen) -> std::int64_t {
+    if (auto* add = dyn_cast<BinaryOperator>(value); add && add->getOpcode() == Instruction::Add) {
+      Value* other = add->getOperand(0) == &phi   ? add->getOperand(1)
+                     : add->getOperand(1) == &phi ? add->getOperand(0)
+                                                  : nullptr;
+      auto* constant = dyn_cast_or_null<ConstantInt>(other);
+      if (constant == nullptr) return 0;
+      const std::int64_t step = constant->getSExtValue();
+      if (phi.getType()->getIntegerBitWidth() == 64) {
+        widen = Widen::None;
+      } else if (add->hasNoUnsignedWrap() && step > 0) {
+        widen = Widen::Zero;
+      } else if (add->hasNoSignedWrap()) {
+        widen = Widen::Sign;
+      } else {
+        return 0;
+      }
+      return step;
+    }
+    if (auto* gep = dyn_cast<GEPOperator>(value); gep && gep->getPointerOperand() == &phi) {
+      APInt offset(layout.getIndexTypeSizeInBits(phi.getType()), 0);
+      if (offset.getBitWidth() != 64 || !gep->accumulateConstantOffset(layout, offset)) return 0;
+      widen = Widen::Pointer;
+      return offset.getSExtValue();
+    }
+    return 0;
+  };
+  // Every edge into and out of a counted loop takes an update: plain branches only.
+  auto plain_branch = [](const BasicBlock* b) {
+    const auto* branch = dyn_cast<BranchInst>(b->getTerminator());
+    return branch &&
+           (!branch->isConditional() || branch->getSuccessor(0) != branch->getSuccessor(1));
+  };
+
+  for (Loop* loop : loops.getLoopsInPreorder()) {
+    BasicBlock* header = loop->getHeader();
+    if (!loop->isInnermost() || header->isEHPad() || !index.count(header)) continue;
+    if (any_of(loop->blocks(), [&](BasicBlock* b) { return observing.contains(b); })) continue;
+    SmallVector<BasicBlock*, 4> latches;
+    loop->getLoopLatches(latches);
+    if (latches.empty()) continue;
+
+    PHINode* iv = nullptr;
+    std::int64_t step = 0;
+    Widen widen = Widen::None;
+    for (PHINode& phi : header->phis()) {
+      Type* type = phi.getType();
+      if (!(type->isIntegerTy() && type->getIntegerBitWidth() <= 64) &&
+          !(type->isPointerTy() && type->getPointerAddressSpace() == 0))
+        continue;
+      std::int64_t common = 0;
+      Widen how = Widen::None;
+      for (BasicBlock* latch : latches) {
+        Widen this_how = Widen::None;
+        const std::int64_t s = step_of(phi, phi.getIncomingValueForBlock(latch), this_how);
+        if (s == 0 || (common != 0 && (s != common || this_how != how))) {
+          common = 0;
+          break;
+        }
+        common = s;
+        how = this_how;
+      }
+      if (common != 0 && common != INT64_MIN) {
+        iv = &phi;
+        step = common;
+        widen = how;
+        break;
+      }
+    }
+    if (iv == nullptr) continue;
+
+    SmallVector<BasicBlock*, 4> entering;
+    for (BasicBlock* pred : predecessors(header))
+      if (!loop->contains(pred)) entering.push_back(pred);
+    SmallVector<Loop::Edge, 8> exits;
+    loop->getExitEdges(exits);
+    if (entering.empty() || !all_of(entering, plain_branch) ||
+        !all_of(exits,
+                [&](const Loop::Edge& e) { return plain_branch(e.first) && !e.second->isEHPad(); }))
+      continue;
+
+    Plan plan;
+    plan.step = step;
+    plan.widen = widen;
+    plan.frequency = frequencies.getBlockFreq(header).getFrequency();
+    for (BasicBlock* pred : entering)
+      plan.entries += frequencies.getBlockFreq(pred).getFrequency();
+    for (BasicBlock* block : loop->blocks()) {
+      auto own = index.find(block);
+      if (own == index.end() || loops.getLoopFor(block) != loop) continue;
+      if (!all_of(latches, [&](BasicBlock* l) { return dominators.dominates(block, l); })) continue;
+      plan.blocks.push_back(own->second);
+      plan.charge += prologues[own->second].charge;
+      plan.constant ^= prologues[own->second].constant;
+    }
+    for (BasicBlock* pred : entering)
+      plan.changes.push_back(
+          {pred, header, iv->getIncomingValueForBlock(pred), nullptr, nullptr, 0, 0, 0});
+    for (const Loop::Edge& e : exits) {
+      auto* from = const_cast<BasicBlock*>(e.first);
+      EdgeChange change{from, const_cast<BasicBlock*>(e.second), nullptr, iv, nullptr, 0, 0, 0};
+      if (auto* next = dyn_cast<Instruction>(iv->getIncomingValueForBlock(latches.front()));
+          latches.size() == 1 && next && dominators.dominates(next, from->getTerminator()))
+        change.next = next;
+      for (unsigned i : plan.blocks) {
+        if (dominators.dominates(prologues[i].before->getParent(), from)) continue;
+        change.charge += prologues[i].charge;
+        change.constant ^= prologues[i].constant;
+      }
+      plan.changes.push_back(change);
+    }
+    plans.push_back(std::move(plan));
+  }
+
+  // The hottest, and only loops estimated to run more than one pass per entry.
+  SmallVector<unsigned, 8> order;
+  for (unsigned i = 0; i < plans.size(); ++i)
+    if (plans[i].frequency >= 2 * plans[i].entries) order.push_back(i);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](unsigned a, unsigned b) { return plans[a].frequency > plans[b].frequency; });
+  if (order.size() > CountedLoopsOption) order.resize(CountedLoopsOption);
+  if (order.empty()) return;
+
+  IRBuilder<> at_entry(&f_.getEntryBlock(), f_.getEntryBlock().begin());
+  SmallVector<EdgeChange, 16> changes;
+  for (unsigned i : order) {
+    const Plan& plan = plans[i];
+    AllocaInst* count = at_entry.CreateAlloca(i64_, nullptr, "kel.count");
+    at_entry.CreateStore(ConstantInt::get(i64_, 0), count);
+    for (EdgeChange change : plan.changes) {
+      change.loop = counted_.size();
+      changes.push_back(change);
+    }
+    counted_.push_back({count, plan.step, plan.charge, plan.constant});
+  }
+  auto widened = [&](IRBuilder<>& b, Value* v, Widen how) -> Value* {
+    switch (how) {
+    case Widen::Pointer:
+      return b.CreatePtrToInt(v, i64_);
+    case Widen::Zero:
+      return b.CreateZExt(v, i64_);
+    case Widen::Sign:
+      return b.CreateSExt(v, i64_);
+    case Widen::None:
+      break;
+    }
+    return v;
+  };
+  // An edge gets a block of its own only when neither end can hold the update alone.
+  DenseMap<std::pair<BasicBlock*, BasicBlock*>, Instruction*> placed;
+  for (const EdgeChange& change : changes) {
+    // Subtracting a start of 0 changes nothing.
+    if (auto* start = dyn_cast_or_null<Constant>(change.start); start && start->isNullValue())
+      continue;
+    Instruction*& at = placed[{change.from, change.to}];
+    if (at != nullptr) {
+      // As placed before.
+    } else if (change.from->getTerminator()->getNumSuccessors() == 1) {
+      at = change.from->getTerminator();
+    } else if (change.to->getSinglePredecessor() == change.from) {
+      at = &*change.to->getFirstInsertionPt();
+    } else {
+      Instruction* end = change.from->getTerminator();
+      unsigned s = 0;
+      while (end->getSuccessor(s) != change.to)
+        ++s;
+      BasicBlock* split = SplitCriticalEdge(end, s);
+      if (split == nullptr) report_fatal_error("kel-meter: cannot split a loop's edge");
+      at = split->getTerminator();
+    }
+    const Plan& plan = plans[order[change.loop]];
+    AllocaInst* count = counted_[change.loop].count;
+    IRBuilder<> b(at);
+    auto opaque = [&](Value* v) { return isa<Constant>(v) ? v : b.CreateFreeze(v); };
+    if (change.start != nullptr) {
+      Value* old = b.CreateLoad(i64_, count);
+      b.CreateStore(b.CreateSub(old, opaque(widened(b, change.start, plan.widen))), count);
+      continue;
+    }
+    Value* old = b.CreateLoad(i64_, count);
+    Value* passed = change.next != nullptr ? widened(b, change.next, plan.widen)
+                                           : b.CreateAdd(widened(b, change.iv, plan.widen),
+                                                         ConstantInt::get(i64_, plan.step));
+    b.CreateStore(b.CreateAdd(old, opaque(passed)), count);
+    // The blocks of S that the last pass left out: an amount of its own, beside any other of
+    // the block.
+    if (change.charge != 0 || change.constant != 0)
+      prologues.push_back({at, 0 - change.charge, change.constant});
+  }
+
+  for (unsigned i : order)
+    for (unsigned block : plans[i].blocks) {
+      prologues[block].charge = 0;
+      prologues[block].constant = 0;
+    }
+  prologues.erase(
+      std::remove_if(prologues.begin(), prologues.end(),
+                     [](const Prologue& p) { return p.charge == 0 && p.constant == 0; }),
+      prologues.end());
+}
+
 // In the register form the figures may also move along the edges of the control flow. Give
 // every block X a potential p(X) and let a block S, entered from P, add c(S) + p(S) - p(P) in
 // place of its own figures c(S) (at function entry p(P) is 0). Along any path the additions
@@ -441,8 +926,8 @@ void FunctionMeter::move_charges_along_edges(SmallVectorImpl<Prologue>& prologue
   }
   for (const Prologue& p : prologues) {
     Node& node = nodes[block_node[p.before->getParent()]];
-    node.charge = p.charge;
-    node.constant = p.constant;
+    node.charge += p.charge;
+    node.constant ^= p.constant;
   }
   const unsigned block_count = nodes.size();
   for (unsigned i = 0; i < block_count; ++i) {
@@ -639,9 +1124,11 @@ public:
       if (should_meter(f)) functions.push_back(&f);
 
     LLVMContext& context = m.getContext();
-    GlobalVariable* fuel = thread_counter(m, fuel_name);
-    GlobalVariable* signature = thread_counter(m, signature_name);
-    FunctionCallee commit = m.getOrInsertFunction(commit_name, Type::getVoidTy(context));
+    GlobalVariable* fuel = thread_counter(m, name_of(kel::abi::fuel_used));
+    GlobalVariable* signature = thread_counter(m, name_of(kel::abi::signature_used));
+    Type* i64 = Type::getInt64Ty(context);
+    FunctionCallee commit =
+        m.getOrInsertFunction(name_of(kel::abi::commit), Type::getVoidTy(context), i64, i64);
     if (auto* callee = dyn_cast<Function>(commit.getCallee()); callee && callee->isDeclaration()) {
       callee->setVisibility(GlobalValue::HiddenVisibility);
       callee->setDSOLocal(true);

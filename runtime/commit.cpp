@@ -1,5 +1,10 @@
-// __commit_tls and __check_fuel: the two routines that move pending charges into the exported
-// counters. They are compiled without the metering pass (they are what it calls).
+// __commit_tls and __check_fuel, the two routines that move pending charges into the exported
+// counters, and __fold_parity. They are compiled without the metering pass: they are what it
+// calls.
+//
+// __commit_tls takes the returning function's own pending figures as arguments (the register
+// form keeps them in registers; the rmw form passes zeros) and commits them together with the
+// thread's pending counters: fuel first, then the signature.
 #include "kel/runtime/counters.h"
 
 #include <cstdio>
@@ -16,14 +21,22 @@ void __check_fuel(std::int64_t amount) {
   }
 }
 
-void __commit_tls() {
-  if (__thread_local_fuel_used > 0) {
-    __check_fuel(__thread_local_fuel_used);
-    __thread_local_fuel_used = 0;
+void __commit_tls(std::int64_t fuel, std::uint64_t signature) {
+  fuel += __thread_local_fuel_used;
+  if (fuel > 0) {
+    __check_fuel(fuel);
+    fuel = 0;
   }
-  if (__thread_local_runtime_signature != 0) {
-    __atomic_fetch_xor(&__runtime_signature, __thread_local_runtime_signature, __ATOMIC_RELAXED);
-    __thread_local_runtime_signature = 0;
-  }
+  __thread_local_fuel_used = fuel;
+  signature ^= __thread_local_runtime_signature;
+  if (signature != 0) __atomic_fetch_xor(&__runtime_signature, signature, __ATOMIC_RELAXED);
+  __thread_local_runtime_signature = 0;
+}
+
+std::uint64_t __fold_parity(std::uint64_t parity, const std::uint64_t* constants) {
+  std::uint64_t folded = 0;
+  for (std::uint64_t bits = parity & 0xffffffffULL; bits != 0; bits &= bits - 1)
+    folded ^= constants[__builtin_ctzll(bits)];
+  return folded;
 }
 }

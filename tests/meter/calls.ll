@@ -1,6 +1,7 @@
 ; Calls: the register form adds the pending figures into the counters before every call that
 ; may run code (the callee's return commits them), never before LLVM intrinsics such as memcpy,
-; and not again before a call that follows with nothing charged in between.
+; and not again before a call that follows with nothing charged in between. A return hands its
+; pending figures to the commit as arguments (the rmw form has none left: zeros).
 ; RUN: %meter -passes=kel-meter %s | FileCheck %s --check-prefixes=CHECK,REG
 ; RUN: %meter -passes='kel-meter<rmw>' %s | FileCheck %s --check-prefixes=CHECK,RMW
 
@@ -34,13 +35,8 @@ declare void @llvm.memcpy.p0i8.p0i8.i64(i8*, i8*, i64, i1)
 ; RMW-NEXT:    xor i64
 ; RMW-NEXT:    store i64 %{{.*}}, i64* @__thread_local_runtime_signature
 ; CHECK-NEXT:  %v = load i8, i8* %a
-; REG-NEXT:    [[F:%.*]] = load i64, i64* @__thread_local_fuel_used
-; REG-NEXT:    [[F1:%.*]] = add i64 [[F]], 2
-; REG-NEXT:    store i64 [[F1]], i64* @__thread_local_fuel_used
-; REG-NEXT:    load i64, i64* @__thread_local_runtime_signature
-; REG-NEXT:    xor i64
-; REG-NEXT:    store i64 %{{.*}}, i64* @__thread_local_runtime_signature
-; CHECK-NEXT:  tail call void @__commit_tls()
+; REG-NEXT:    tail call void @__commit_tls(i64 2, i64 {{-?[0-9]+}})
+; RMW-NEXT:    tail call void @__commit_tls(i64 0, i64 0)
 ; CHECK-NEXT:  ret void
 ; CHECK-NOT:   @__thread_local
 ; CHECK:       }
@@ -61,7 +57,7 @@ tail:
 ; CHECK-LABEL: define i32 @indirect(
 ; REG:         store i64 %{{.*}}, i64* @__thread_local_runtime_signature
 ; REG-NEXT:    %r = call i32 %f(i32 1)
-; CHECK:       tail call void @__commit_tls()
+; CHECK:       tail call void @__commit_tls(i64 0, i64 0)
 ; CHECK-NEXT:  ret i32 %r
 define i32 @indirect(i32 (i32)* %f) {
 entry:

@@ -8,23 +8,21 @@
 // RUN: cat %t/*.meter | FileCheck %s --check-prefix=LIST
 
 // O0-LABEL: define {{.*}} @_Z6squarei(
-// O0:         add i64 %{{.*}}, {{[0-9]+}}
-// O0:         xor i64
-// O0:         call void @__commit_tls()
+// O0-SAME:    #[[ATTR:[0-9]+]]
+// O0:         call void @__commit_tls(i64 {{[0-9]+}}, i64 {{-?[0-9]+}})
 // O0-NEXT:    ret i32
+// O0:         attributes #[[ATTR]] = { {{.*}}"kel-metered"="register"
 
 // O2-LABEL: define {{.*}} @_Z6squarei(
 // O2-NEXT:    [[MUL:%.*]] = mul nsw i32
-// O2-NEXT:    load i64, i64* @__thread_local_fuel_used
-// O2-NEXT:    add i64 %{{.*}}, 2
-// O2:         tail call void @__commit_tls()
+// O2-NEXT:    tail call void @__commit_tls(i64 2, i64 {{-?[0-9]+}})
 // O2-NEXT:    ret i32 [[MUL]]
 
 // RMW-LABEL: define {{.*}} @_Z6squarei(
 // RMW-NEXT:    load i64, i64* @__thread_local_fuel_used
 // RMW-NEXT:    add i64 %{{.*}}, 2
 // RMW:         mul nsw i32
-// RMW-NEXT:    tail call void @__commit_tls()
+// RMW-NEXT:    tail call void @__commit_tls(i64 0, i64 0)
 
 // LIST: _Z6squarei blocks=1 charged=1 charge=2 form=rmw
 int square(int x) {

@@ -20,8 +20,7 @@ declare void @work()
 ; REG-NEXT:  phi i64
 ; REG-NEXT:  [[FUEL:%.*]] = phi i64 [ 5, %then ], [ 7, %else ]
 ; REG-NOT:   = add i64 [[FUEL]]
-; REG:       add i64 %{{.*}}, [[FUEL]]
-; REG:       tail call void @__commit_tls()
+; REG:       tail call void @__commit_tls(i64 [[FUEL]], i64
 
 ; RMW-LABEL: define i64 @diamond(
 ; RMW:       head:

@@ -1,7 +1,9 @@
 ; Register form: the figures move along the edges, so that the most frequent blocks add nothing,
 ; and every flush and commit still sees the per-block sums. In the loops below head charges 3,
 ; the join 3 (merged into head) and the arms 4 and 3.
-; RUN: %meter -passes=kel-meter %s | FileCheck %s
+; Counted loops and parity bits are left out: they have tests of their own.
+; RUN: %meter -passes=kel-meter -kel-meter-counted-loops=0 -kel-meter-parity-bits=0 %s \
+; RUN:   | FileCheck %s
 
 declare void @work()
 
@@ -21,8 +23,7 @@ declare void @work()
 ; CHECK-NEXT:  phi
 ; CHECK-NEXT:  %j = add i64 %i, 1
 ; CHECK:       exit:
-; CHECK-NEXT:  load i64, i64* @__thread_local_fuel_used
-; CHECK-NEXT:  add i64 %{{.*}}, %kel.pending.fuel.1
+; CHECK-NEXT:  tail call void @__commit_tls(i64 %kel.pending.fuel.1, i64 %kel.pending.signature.1)
 define i64 @diamond_in_loop(i64 %n, i64* %p) {
 entry:
   br label %head
@@ -102,8 +103,8 @@ exit:
 ; CHECK-NEXT:  phi i64 [ 0, %then ],
 ; CHECK-NEXT:  phi i64 [ 0, %then ],
 ; CHECK:       exit:
-; CHECK-NEXT:  add i64 %kel.pending.fuel.1, 3
-; CHECK:       tail call void @__commit_tls()
+; CHECK-NEXT:  [[F:%.*]] = add i64 %kel.pending.fuel.1, 3
+; CHECK:       tail call void @__commit_tls(i64 [[F]], i64
 define i64 @call_in_arm(i64 %n, i64* %p) {
 entry:
   br label %head

@@ -19,7 +19,7 @@ declare i32 @__gxx_personality_v0(...)
 ; CHECK-NEXT:  invoke void @may_throw()
 ; CHECK:       done:
 ; CHECK-NOT:   @__thread_local
-; CHECK:       tail call void @__commit_tls()
+; CHECK:       tail call void @__commit_tls(i64 0, i64 0)
 ; CHECK-NEXT:  ret void
 ; CHECK:       pad:
 ; CHECK-NEXT:  %lp = landingpad { i8*, i32 }

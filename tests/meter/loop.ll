@@ -1,7 +1,9 @@
 ; A loop that calls nothing: the rmw form charges the counters on every pass; the register form
-; carries the pending figures around the loop in PHIs and adds them once, at the return.
+; carries the pending figures around the loop in PHIs and hands them to the commit, once, at the
+; return. (By default the register form counts this loop's passes instead: counted_loops.ll.)
 ; RUN: %meter -passes='kel-meter<rmw>' %s | FileCheck %s --check-prefixes=CHECK,RMW
-; RUN: %meter -passes=kel-meter %s | FileCheck %s --check-prefixes=CHECK,REG
+; RUN: %meter -passes=kel-meter -kel-meter-counted-loops=0 -kel-meter-parity-bits=0 %s \
+; RUN:   | FileCheck %s --check-prefixes=CHECK,REG
 
 ; CHECK-LABEL: define i64 @sum(
 ; CHECK:       entry:
@@ -23,13 +25,8 @@
 ; CHECK-NEXT:  %acc1 = add i64 %acc, %i
 ; CHECK:       br i1 %c, label %body, label %exit
 ; CHECK:       exit:
-; REG-NEXT:    [[F:%.*]] = load i64, i64* @__thread_local_fuel_used
-; REG-NEXT:    [[F1:%.*]] = add i64 [[F]], [[FUEL1]]
-; REG-NEXT:    store i64 [[F1]], i64* @__thread_local_fuel_used
-; REG-NEXT:    [[S:%.*]] = load i64, i64* @__thread_local_runtime_signature
-; REG-NEXT:    [[S1:%.*]] = xor i64 [[S]], [[SIG1]]
-; REG-NEXT:    store i64 [[S1]], i64* @__thread_local_runtime_signature
-; CHECK-NEXT:  tail call void @__commit_tls()
+; REG-NEXT:    tail call void @__commit_tls(i64 [[FUEL1]], i64 [[SIG1]])
+; RMW-NEXT:    tail call void @__commit_tls(i64 0, i64 0)
 ; CHECK-NEXT:  ret i64 %acc1
 
 define i64 @sum(i64 %n) {

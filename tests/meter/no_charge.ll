@@ -7,10 +7,10 @@
 ; CHECK-NEXT:  entry:
 ; CHECK-NEXT:    br i1 %c, label %one, label %two
 ; CHECK:       one:
-; CHECK-NEXT:    tail call void @__commit_tls()
+; CHECK-NEXT:    tail call void @__commit_tls(i64 0, i64 0)
 ; CHECK-NEXT:    ret i32 1
 ; CHECK:       two:
-; CHECK-NEXT:    tail call void @__commit_tls()
+; CHECK-NEXT:    tail call void @__commit_tls(i64 0, i64 0)
 ; CHECK-NEXT:    ret i32 2
 ; CHECK-NEXT:  }
 ; CHECK-NOT:   @__thread_local_{{.*}} = {{.*}}global

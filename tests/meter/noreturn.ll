@@ -9,7 +9,7 @@ declare void @abort_now() noreturn
 ; CHECK:       entry:
 ; CHECK:       br i1 %bad, label %fail, label %ok
 ; CHECK:       ok:
-; CHECK:       tail call void @__commit_tls()
+; CHECK:       tail call void @__commit_tls(
 ; CHECK-NEXT:  ret void
 ; CHECK:       fail:
 ; CHECK-NEXT:  load i64, i64* @__thread_local_fuel_used

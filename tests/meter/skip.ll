@@ -1,11 +1,11 @@
 ; The runtime routines and bodies emitted elsewhere are left alone; declarations have no body.
 ; RUN: %meter -passes=kel-meter %s | FileCheck %s
 
-; CHECK-LABEL: define void @__commit_tls()
+; CHECK-LABEL: define void @__commit_tls(i64 %fuel, i64 %signature)
 ; CHECK-NEXT:  entry:
 ; CHECK-NEXT:    %x = add i64 1, 2
 ; CHECK-NEXT:    ret void
-define void @__commit_tls() {
+define void @__commit_tls(i64 %fuel, i64 %signature) {
 entry:
   %x = add i64 1, 2
   ret void
@@ -21,6 +21,16 @@ entry:
   ret void
 }
 
+; CHECK-LABEL: define i64 @__fold_parity(i64 %parity, i64* %constants)
+; CHECK-NEXT:  entry:
+; CHECK-NEXT:    %x = add i64 %parity, 2
+; CHECK-NEXT:    ret i64 %x
+define i64 @__fold_parity(i64 %parity, i64* %constants) {
+entry:
+  %x = add i64 %parity, 2
+  ret i64 %x
+}
+
 ; CHECK-LABEL: define available_externally i64 @elsewhere(i64 %a)
 ; CHECK-NEXT:  entry:
 ; CHECK-NEXT:    %x = add i64 %a, 2
@@ -33,7 +43,7 @@ entry:
 
 ; A defined __commit_tls is called directly, as it is.
 ; CHECK-LABEL: define void @user(
-; CHECK:         call void @__commit_tls()
+; CHECK:         call void @__commit_tls(i64 2, i64 {{-?[0-9]+}})
 ; CHECK-NEXT:    ret void
 define void @user() {
 entry:

@@ -28,17 +28,12 @@
 ; RMW-NEXT:   [[S1:%.*]] = xor i64 [[S]], 3760939632765261448
 ; RMW-NEXT:   store i64 [[S1]], i64* @__thread_local_runtime_signature, align 8
 ; CHECK-NEXT: %r = add i32 %m, 1
-; The register form adds both blocks' figures at the return, folded into constants.
-; REG-NEXT:   [[F:%.*]] = load i64, i64* @__thread_local_fuel_used, align 8
-; REG-NEXT:   [[F1:%.*]] = add i64 [[F]], 8
-; REG-NEXT:   store i64 [[F1]], i64* @__thread_local_fuel_used, align 8
-; REG-NEXT:   [[S:%.*]] = load i64, i64* @__thread_local_runtime_signature, align 8
-; REG-NEXT:   [[S1:%.*]] = xor i64 [[S]], -526805016599599244
-; REG-NEXT:   store i64 [[S1]], i64* @__thread_local_runtime_signature, align 8
-; CHECK-NEXT: tail call void @__commit_tls()
+; The register form hands both blocks' figures, folded into constants, to the commit.
+; REG-NEXT:   tail call void @__commit_tls(i64 8, i64 -526805016599599244)
+; RMW-NEXT:   tail call void @__commit_tls(i64 0, i64 0)
 ; CHECK-NEXT: ret i32 %r
 
-; CHECK: declare hidden void @__commit_tls() [[ATTR:#[0-9]+]]
+; CHECK: declare hidden void @__commit_tls(i64, i64) [[ATTR:#[0-9]+]]
 ; CHECK: attributes [[ATTR]] = { nounwind }
 
 define i32 @straight(i32 %a, i32 %b) !dbg !5 {

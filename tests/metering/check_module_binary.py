@@ -11,18 +11,35 @@
                                         entries (frame_dummy, __do_global_dtors_aux): the
                                         module has no static constructors or destructors
 """
+import os
 import re
 import subprocess
 import sys
 
-RUNTIME_ROUTINES = {"__commit_tls", "__check_fuel"}
+# The runtime's names, as the pass and the runtime take them from the ABI header.
+ABI_HEADER = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir,
+                          "runtime", "include", "kel", "runtime", "abi.h")
+
+
+def abi_names():
+    names = {}
+    with open(ABI_HEADER) as header:
+        for line in header:
+            m = re.match(r'#define KEL_ABI_(\w+) "([^"]+)"', line)
+            if m:
+                names[m.group(1)] = m.group(2)
+    return names
+
+
+ABI = abi_names()
+RUNTIME_ROUTINES = {ABI["COMMIT"], ABI["CHECK_FUEL"], ABI["FOLD_PARITY"]}
 CRT_STUBS = {"_init", "_fini", "deregister_tm_clones", "register_tm_clones",
              "__do_global_dtors_aux", "frame_dummy"}
 TOOLCHAIN_STARTUP = {".init_array": {"frame_dummy"}, ".fini_array": {"__do_global_dtors_aux"}}
 
 FUNCTION = re.compile(r"^[0-9a-f]+ <(.+)>:$")
 SECTION = re.compile(r"^Disassembly of section (\S+):$")
-COMMIT = re.compile(r"\b(call|jmp)q?\s+[0-9a-f]+ <__commit_tls>")
+COMMIT = re.compile(r"\b(call|jmp)q?\s+[0-9a-f]+ <" + re.escape(ABI["COMMIT"]) + ">")
 
 
 def run(*command):

@@ -3,7 +3,7 @@
 // that exports copies of the module's own code.
 #include "tests/metering/metering_support.h"
 
-#include "meter/block_constants.h"
+#include "kel/runtime/abi.h"
 
 #include <gtest/gtest.h>
 
@@ -146,7 +146,7 @@ TEST(MeteredModuleInAnExportingHost, ChargesTheSameFuel) {
   ASSERT_EQ(pclose(pipe), 0);
   ASSERT_EQ(fields, 5);
   EXPECT_EQ(loaded_fuel, 10000);
-  EXPECT_EQ(loaded_signature, kel::meter::initial_runtime_signature);
+  EXPECT_EQ(loaded_signature, kel::abi::initial_runtime_signature);
   EXPECT_GT(exported, 0) << "the exporting host exports none of the module's names";
   EXPECT_EQ(there_fuel, fuel);
   EXPECT_EQ(there_change, change);

@@ -156,7 +156,8 @@ TEST_P(MeterFormsOnTheProbe, AgreeOnTotalsAndOnEveryBudget) {
 INSTANTIATE_TEST_SUITE_P(Calls, MeterFormsOnTheProbe,
                          testing::Values(ProbeCall{"probe_leaf", 9}, ProbeCall{"probe_loop", 50},
                                          ProbeCall{"probe_calls", 40}, ProbeCall{"probe_catch", 12},
-                                         ProbeCall{"probe_exits", 60}),
+                                         ProbeCall{"probe_exits", 60},
+                                         ProbeCall{"probe_branches", 30}),
                          [](const auto& info) { return std::string(info.param.function); });
 
 } // namespace

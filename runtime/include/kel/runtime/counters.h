@@ -1,8 +1,10 @@
 // The counters the module exports to its host, and the per-thread pending charges that the
-// metering pass writes at every block. Names and types are part of the host contract.
+// metering pass writes at every block. Names and types of the exported counters are part of the
+// host contract. The pending counters and the routines that the pass calls take their symbol
+// names from abi.h (asm labels), which the pass reads too.
 #pragma once
 
-#include "meter/block_constants.h"
+#include "kel/runtime/abi.h"
 
 #include <cstdint>
 
@@ -14,18 +16,24 @@ extern std::int64_t __curr_memory_usage;
 extern std::int64_t __max_memory_usage;
 
 // Initial-exec TLS: reached with one segment-relative access, no __tls_get_addr call.
-extern __thread std::int64_t __thread_local_fuel_used __attribute__((tls_model("initial-exec")));
-extern __thread std::uint64_t __thread_local_runtime_signature
+extern __thread std::int64_t __thread_local_fuel_used __asm__(KEL_ABI_FUEL_USED)
+    __attribute__((tls_model("initial-exec")));
+extern __thread std::uint64_t __thread_local_runtime_signature __asm__(KEL_ABI_SIGNATURE_USED)
     __attribute__((tls_model("initial-exec")));
 
-// Commits the calling thread's pending charge and signature; the metering pass calls it at
-// every normal return of a metered function.
-void __commit_tls();
+// Commits the calling thread's pending charge and signature, together with `fuel` and
+// `signature`, the returning function's figures not yet added to them; the metering pass calls
+// it at every normal return of a metered function.
+void __commit_tls(std::int64_t fuel, std::uint64_t signature) __asm__(KEL_ABI_COMMIT);
 // Subtracts `amount` from the budget; ends the process with status 87 when it goes negative.
-void __check_fuel(std::int64_t amount);
+void __check_fuel(std::int64_t amount) __asm__(KEL_ABI_CHECK_FUEL);
+// The xor of constants[j] over the bits j (0..31) set in `parity`: the constants of the blocks
+// whose prologues toggled a parity bit in place of xoring their constant.
+std::uint64_t __fold_parity(std::uint64_t parity,
+                            const std::uint64_t* constants) __asm__(KEL_ABI_FOLD_PARITY);
 }
 
 namespace kel::rt {
 // The build-time start value of __runtime_signature, mixed like the block constants.
-inline constexpr std::uint64_t initial_runtime_signature = kel::meter::initial_runtime_signature;
+inline constexpr std::uint64_t initial_runtime_signature = kel::abi::initial_runtime_signature;
 } // namespace kel::rt

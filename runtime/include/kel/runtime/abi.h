@@ -1,0 +1,61 @@
+// The metering ABI: the names of the runtime's routines and thread-local counters that the
+// kel-meter pass inserts calls to and updates of, and the mix that fixes every block's signature
+// constant and the start value of __runtime_signature. The pass and the runtime both include
+// this header: the runtime defines its symbols under these names (asm labels), the pass emits
+// references to the same names, and the constants are mixed the same way in every build.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+// __commit_tls(fuel, signature): commits the thread's pending figures plus the returning
+// function's own; called at every normal return of a metered function.
+#define KEL_ABI_COMMIT "__commit_tls"
+// __check_fuel(amount): subtracts from the budget; called by __commit_tls only.
+#define KEL_ABI_CHECK_FUEL "__check_fuel"
+// __fold_parity(parity, constants): the xor of constants[j] over the bits j (0..31) of parity.
+#define KEL_ABI_FOLD_PARITY "__fold_parity"
+// The per-thread pending counters (initial-exec TLS).
+#define KEL_ABI_FUEL_USED "__thread_local_fuel_used"
+#define KEL_ABI_SIGNATURE_USED "__thread_local_runtime_signature"
+
+namespace kel::abi {
+
+inline constexpr std::string_view commit = KEL_ABI_COMMIT;
+inline constexpr std::string_view check_fuel = KEL_ABI_CHECK_FUEL;
+inline constexpr std::string_view fold_parity = KEL_ABI_FOLD_PARITY;
+inline constexpr std::string_view fuel_used = KEL_ABI_FUEL_USED;
+inline constexpr std::string_view signature_used = KEL_ABI_SIGNATURE_USED;
+
+// The routines that the pass calls: never metered themselves.
+inline constexpr std::string_view routines[] = {commit, check_fuel, fold_parity};
+
+// FNV-1a over the bytes of `name`.
+constexpr std::uint64_t name_hash(std::string_view name) {
+  std::uint64_t h = 0xcbf29ce484222325ULL;
+  for (char c : name) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 0x100000001b3ULL;
+  }
+  return h;
+}
+
+// The splitmix64 finaliser: every input bit reaches every output bit.
+constexpr std::uint64_t mix64(std::uint64_t x) {
+  x += 0x9e3779b97f4a7c15ULL;
+  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+  return x ^ (x >> 31);
+}
+
+// The signature constant of block number `position` (0 is the entry block) of the function
+// named `function` (its symbol name). Never zero, so that every metered block leaves a trace.
+constexpr std::uint64_t block_constant(std::string_view function, std::uint64_t position) {
+  std::uint64_t c = mix64(name_hash(function) ^ mix64(position));
+  return c != 0 ? c : 0x6b656c6d65746572ULL;
+}
+
+// The value __runtime_signature holds when the module is loaded.
+inline constexpr std::uint64_t initial_runtime_signature = block_constant("__runtime_signature", 0);
+
+} // namespace kel::abi
