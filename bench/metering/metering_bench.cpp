@@ -1,4 +1,5 @@
 // metering_bench [--variables N[,N...]] [--ratio R] [--rounds K] [--target X] [--callgrind]
+//                [--step-variables N[,N...]] [--steps A,B]
 //
 // The cost of metering: the plain module (libvelunder_plain.so) against the metered one in its
 // two pass forms (libvelunder.so: pending charges in registers; libvelunder_rmw.so: two
@@ -15,8 +16,22 @@
 // Prints per size: steps, the median wall time of each build, the ratios metered / plain, fuel
 // per step (the call's fuel, set-up included, over its steps) and, with --callgrind, the
 // instructions per step of each build (callgrind counts entry_point inclusively; it runs this
-// program again with --one). Says so when the default form is slower than --target (1.10) x plain.
+// program again with --one).
+//
+// With --callgrind it also measures the search's step loop alone, on the solver benchmark's
+// instances (ratio 4200) of --step-variables (default 10^4 and 10^5): the benchmark's own
+// builds of the module (kel_bench_search, with a step limit) run under callgrind to the step
+// limits A and B (--steps, default 50000 and 250000, before the first restart at 35 steps per
+// variable), and the difference of the two counts per step is each build's figure; the fuel per
+// step at the first size comes from the same two limits, without callgrind.
+//
+// Then the targets, each figure beside its own, and a plain word when one is missed (the exit
+// status is then 1): metered / plain wall time at most --target (1.05); with --callgrind,
+// metered / plain instructions per step at most 1.10 (aiming for 1.08), over a whole
+// entry_point at most 1.12, and fuel per step at 10^4 below 1101 (its figure before loops were
+// charged by counting).
 #include "bench/callgrind_totals.h"
+#include "bench/solver/bench_entry.h"
 #include "host/lib/module.h"
 #include "kel-algorithms/src/satisfiability/velunder/search.h"
 #include "kel-challenges/src/satisfiability/assignment_check.h"
@@ -28,6 +43,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -109,6 +125,84 @@ int one_call(const char* module_path, std::uint64_t n, std::uint32_t ratio) {
   return outcome.error ? 1 : 0;
 }
 
+// The solver benchmark's instance of n variables at `ratio`.
+Challenge step_instance(std::uint64_t n, std::uint32_t ratio) {
+  Seed seed;
+  for (int i = 0; i < 32; ++i)
+    seed.bytes[i] = static_cast<std::uint8_t>(0x3C + 17 * i);
+  return Challenge::generate_instance(seed, Track{n, ratio});
+}
+
+// --search LIBRARY N RATIO STEPS: one kel_bench_search call of a benchmark build of the module
+// on step_instance(N, RATIO) with a step limit; prints the steps taken and the fuel used.
+int search_call(const char* path, std::uint64_t n, std::uint32_t ratio, std::uint64_t steps) {
+  void* handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) return 1;
+  auto search = reinterpret_cast<decltype(&kel_bench_search)>(dlsym(handle, "kel_bench_search"));
+  auto* fuel = static_cast<std::int64_t*>(dlsym(handle, "__fuel_remaining"));
+  if (search == nullptr || fuel == nullptr) return 1;
+  const Challenge c = step_instance(n, ratio);
+  *fuel = INT64_MAX;
+  kel_bench_outcome outcome{};
+  search(reinterpret_cast<const kel_challenge*>(&c), steps, &outcome);
+  if (outcome.failed) return 1;
+  std::printf("%llu %lld\n", static_cast<unsigned long long>(outcome.steps),
+              static_cast<long long>(INT64_MAX - *fuel));
+  return 0;
+}
+
+struct Searched {
+  std::uint64_t steps = 0;
+  std::int64_t fuel = 0;
+  double instructions = 0;
+};
+
+// One search_call in a child process, under callgrind (counting kel_bench_search) or not.
+std::optional<Searched> searched(const char* path, std::uint64_t n, std::uint32_t ratio,
+                                 std::uint64_t steps, bool count) {
+  const std::string out = "/tmp/kel-metering-steps." + std::to_string(getpid());
+  std::string command = self_path() + " --search " + path + " " + std::to_string(n) + " " +
+                        std::to_string(ratio) + " " + std::to_string(steps) + " 2>/dev/null";
+  if (count)
+    command =
+        "valgrind --tool=callgrind --toggle-collect=kel_bench_search --callgrind-out-file=" + out +
+        " " + command;
+  FILE* child = popen(command.c_str(), "r");
+  if (child == nullptr) return std::nullopt;
+  Searched r;
+  unsigned long long taken = 0;
+  long long fuel = 0;
+  const bool read = std::fscanf(child, "%llu %lld", &taken, &fuel) == 2;
+  if (pclose(child) != 0 || !read) return std::nullopt;
+  r.steps = taken;
+  r.fuel = fuel;
+  if (count) {
+    std::optional<double> total = kel::bench::callgrind_total(out);
+    if (!total) return std::nullopt;
+    r.instructions = *total;
+  }
+  return r;
+}
+
+// Per step between the step limits a < b: instructions (callgrind) or fuel.
+std::optional<double> per_step(const char* path, std::uint64_t n, std::uint64_t a, std::uint64_t b,
+                               bool count) {
+  auto low = searched(path, n, 4200, a, count);
+  auto high = low ? searched(path, n, 4200, b, count) : std::nullopt;
+  if (!high || high->steps <= low->steps) return std::nullopt;
+  const double steps = static_cast<double>(high->steps - low->steps);
+  return count ? (high->instructions - low->instructions) / steps
+               : static_cast<double>(high->fuel - low->fuel) / steps;
+}
+
+// A figure beside its target; false when the target is missed.
+bool against(const char* what, double figure, double target, const char* aim) {
+  const bool met = figure <= target;
+  std::printf("  %-64s %9.3f  target at most %.2f%s: %s\n", what, figure, target, aim,
+              met ? "met" : "MISSED");
+  return met;
+}
+
 std::vector<std::uint64_t> parse_sizes(const char* text) {
   std::vector<std::uint64_t> sizes;
   std::stringstream in(text);
@@ -124,12 +218,18 @@ int main(int argc, char** argv) {
   if (argc == 5 && std::strcmp(argv[1], "--one") == 0)
     return one_call(argv[2], std::strtoull(argv[3], nullptr, 10),
                     static_cast<std::uint32_t>(std::strtoul(argv[4], nullptr, 10)));
+  if (argc == 6 && std::strcmp(argv[1], "--search") == 0)
+    return search_call(argv[2], std::strtoull(argv[3], nullptr, 10),
+                       static_cast<std::uint32_t>(std::strtoul(argv[4], nullptr, 10)),
+                       std::strtoull(argv[5], nullptr, 10));
 
   std::vector<std::uint64_t> sizes{10000, 100000};
   std::uint32_t ratio = 3750;
   int rounds = 5;
   bool callgrind = false;
-  double target = 1.10;
+  double target = 1.05;
+  std::vector<std::uint64_t> step_sizes{10000, 100000};
+  std::vector<std::uint64_t> step_limits{50000, 250000};
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--variables") == 0 && i + 1 < argc) {
       sizes = parse_sizes(argv[++i]);
@@ -141,10 +241,18 @@ int main(int argc, char** argv) {
       target = std::strtod(argv[++i], nullptr);
     } else if (std::strcmp(argv[i], "--callgrind") == 0) {
       callgrind = true;
+    } else if (std::strcmp(argv[i], "--step-variables") == 0 && i + 1 < argc) {
+      step_sizes = parse_sizes(argv[++i]);
+    } else if (std::strcmp(argv[i], "--steps") == 0 && i + 1 < argc) {
+      step_limits = parse_sizes(argv[++i]);
+      if (step_limits.size() != 2 || step_limits[0] >= step_limits[1]) step_limits.clear();
     } else {
+      step_limits.clear();
+    }
+    if (step_limits.empty()) {
       std::fprintf(stderr,
                    "usage: %s [--variables N[,N...]] [--ratio R] [--rounds K] [--target X] "
-                   "[--callgrind]\n",
+                   "[--callgrind] [--step-variables N[,N...]] [--steps A,B]\n",
                    argv[0]);
       return 2;
     }
@@ -163,6 +271,13 @@ int main(int argc, char** argv) {
   }
 
   int status = 0;
+  struct Target {
+    std::string what;
+    double figure, target;
+    const char* aim;
+  };
+  std::vector<Target> targets;
+  char what[160];
   for (std::uint64_t n : sizes) {
     auto found = solvable_challenge(n, ratio);
     if (!found) {
@@ -192,27 +307,70 @@ int main(int argc, char** argv) {
     std::printf("n=%llu ratio=%u clauses=%zu steps=%llu rounds=%d\n",
                 static_cast<unsigned long long>(n), ratio, challenge.clauses.size(),
                 static_cast<unsigned long long>(steps), rounds);
-    for (const Build& b : builds) {
+    double instructions[3] = {0, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+      const Build& b = builds[i];
       double t = median(b.seconds);
       std::printf("  %-12s %9.2f ms  x%.3f of plain  fuel/step %.1f", b.name, t * 1e3, t / plain,
                   static_cast<double>(b.fuel) / static_cast<double>(steps));
       if (callgrind) {
         auto ir = callgrind_instructions(b.path, n, ratio);
-        if (ir)
+        if (ir) {
+          instructions[i] = *ir;
           std::printf("  instructions/step %.1f", *ir / static_cast<double>(steps));
-        else
+        } else {
           std::printf("  instructions/step n/a (valgrind failed)");
+        }
       }
       std::printf("\n");
     }
-    const double ratio_of_default = median(builds[1].seconds) / plain;
-    if (ratio_of_default > target) {
-      std::printf("  metered is x%.3f of plain, above the target x%.2f\n", ratio_of_default,
-                  target);
+    std::snprintf(what, sizeof what, "wall time metered / plain, %llu variables (median of %d)",
+                  static_cast<unsigned long long>(n), rounds);
+    targets.push_back({what, median(builds[1].seconds) / plain, target, ""});
+    if (callgrind && instructions[0] > 0 && instructions[1] > 0) {
+      std::snprintf(what, sizeof what,
+                    "instructions of entry_point metered / plain, %llu variables",
+                    static_cast<unsigned long long>(n));
+      targets.push_back({what, instructions[1] / instructions[0], 1.12, ""});
     }
     // Each module keys its hash containers per thread from the OS, and their probing is
     // charged: the two metered builds' fuel can differ slightly on a search (never on a
     // challenge that preprocessing solves; the tests compare the forms there).
   }
+
+  if (callgrind) {
+    const std::uint64_t a = step_limits[0], b = step_limits[1];
+    std::printf("the step loop (solver benchmark instances, ratio 4200), steps %llu to %llu:\n",
+                static_cast<unsigned long long>(a), static_cast<unsigned long long>(b));
+    for (std::size_t i = 0; i < step_sizes.size(); ++i) {
+      const std::uint64_t n = step_sizes[i];
+      auto plain = per_step(KEL_BENCH_PLAIN_MODULE, n, a, b, true);
+      auto metered = per_step(KEL_BENCH_METERED_MODULE, n, a, b, true);
+      auto fuel = i == 0 ? per_step(KEL_BENCH_METERED_MODULE, n, a, b, false) : std::nullopt;
+      if (!plain || !metered) {
+        std::printf("  %llu variables: n/a (valgrind failed, or the search ended before the "
+                    "steps)\n",
+                    static_cast<unsigned long long>(n));
+        status = 1;
+        continue;
+      }
+      std::printf("  %llu variables: plain %.1f, metered %.1f instructions/step",
+                  static_cast<unsigned long long>(n), *plain, *metered);
+      if (fuel) std::printf(", fuel/step %.1f", *fuel);
+      std::printf("\n");
+      std::snprintf(what, sizeof what, "instructions per step metered / plain, %llu variables",
+                    static_cast<unsigned long long>(n));
+      targets.push_back({what, *metered / *plain, 1.10, " (aim 1.08)"});
+      if (fuel) {
+        std::snprintf(what, sizeof what, "fuel per step, %llu variables",
+                      static_cast<unsigned long long>(n));
+        targets.push_back({what, *fuel, 1100.9, " (below 1101)"});
+      }
+    }
+  }
+
+  std::printf("targets:\n");
+  for (const Target& t : targets)
+    if (!against(t.what.c_str(), t.figure, t.target, t.aim)) status = 1;
   return status;
 }
