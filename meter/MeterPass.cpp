@@ -332,6 +332,7 @@ void FunctionMeter::instrument_in_registers(ArrayRef<Prologue> prologues,
 
   // The prologues' arithmetic, folded once the pending values are SSA values.
   SmallVector<Instruction*, 32> arithmetic;
+  SmallVector<Flush, 32> flushes;
   for (unsigned i = 0; i < prologues.size(); ++i) {
     const Prologue& p = prologues[i];
     IRBuilder<> b(p.before);
@@ -339,12 +340,22 @@ void FunctionMeter::instrument_in_registers(ArrayRef<Prologue> prologues,
     auto* fuel_sum = cast<Instruction>(
         b.Insert(BinaryOperator::CreateAdd(fuel, ConstantInt::get(i64_, p.charge))));
     b.CreateStore(fuel_sum, pending_fuel);
+    arithmetic.push_back(fuel_sum);
+    // With a parity, the prologues without a bit, the colder ones, xor their constants into the
+    // thread-local signature right away: no pending signature is carried through the function,
+    // and one more register stays the program's. (Nothing reads the thread-local signature
+    // before the next flush, which then adds the rest.)
+    if (parity_table != nullptr && parity_mask[i] == 0) {
+      if (p.constant != 0)
+        add_to_counter(b, signature_, Instruction::Xor, ConstantInt::get(i64_, p.constant),
+                       &flushes);
+      continue;
+    }
     AllocaInst* into = parity_mask[i] != 0 ? pending_parity : pending_signature;
     Value* sig = b.CreateLoad(i64_, into);
     auto* sig_sum = cast<Instruction>(b.Insert(BinaryOperator::CreateXor(
         sig, ConstantInt::get(i64_, parity_mask[i] != 0 ? parity_mask[i] : p.constant))));
     b.CreateStore(sig_sum, into);
-    arithmetic.push_back(fuel_sum);
     arithmetic.push_back(sig_sum);
   }
   SmallVector<CallInst*, 16> folds;
@@ -391,7 +402,6 @@ void FunctionMeter::instrument_in_registers(ArrayRef<Prologue> prologues,
     for (Instruction* inst : {passes, times, fuel, odd, constant, sig})
       arithmetic.push_back(inst);
   };
-  SmallVector<Flush, 32> flushes;
   auto flush_before = [&](Instruction* at) {
     IRBuilder<> b(at);
     for (const CountedLoop& loop : counted_)
