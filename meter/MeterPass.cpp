@@ -305,12 +305,19 @@ void FunctionMeter::instrument_in_registers(ArrayRef<Prologue> prologues,
     });
     if (order.size() > std::min(32u, unsigned{ParityBitsOption}))
       order.resize(std::min(32u, unsigned{ParityBitsOption}));
-    // Worth it when the toggles saved outnumber the folds (a call and a few instructions a set
-    // bit) by far.
+    // A toggle saves one instruction over a constant's move and xor; a fold costs a call (about
+    // ten instructions) and five a set bit, of which there are about half. A bit is worth it
+    // when its prologue runs more often than 2.5 times the flushes and returns, and the parity
+    // when what the bits save pays the calls too.
     unsigned __int128 saved = 0;
-    for (unsigned i : order)
+    unsigned bits = 0;
+    for (unsigned i : order) {
+      if (2 * frequency(prologues[i].before) <= 5 * observed) break;
       saved += frequency(prologues[i].before);
-    if (saved >= 16 * observed) {
+      ++bits;
+    }
+    if (2 * saved > observed * (20 + 5 * bits)) {
+      order.resize(bits);
       for (unsigned i : order) {
         parity_mask[i] =
             table.size() < 31 ? std::uint64_t{1} << table.size() : 0xffffffff80000000ULL;
