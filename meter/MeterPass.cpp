@@ -73,17 +73,23 @@ cl::opt<MeterForm>
                                      "two thread-local read-modify-writes in every charged block")),
                cl::init(MeterForm::Register));
 
+// Counted loops and parity bits pay where a function's flushes and returns are rare next to its
+// hot loops' passes (the search with its step loop inlined: -26 and -37 instructions a step);
+// in functions called once a step with loops of a few passes each (step and flip out of line)
+// their conversions at every flush and return cost more than they save (+19 and +26), and the
+// block frequency estimates cannot tell the two apart. So both are off unless asked for.
 cl::opt<unsigned>
     CountedLoopsOption("kel-meter-counted-loops",
                        cl::desc("how many loops of a function, the hottest, the register form "
-                                "charges by counting their passes"),
-                       cl::init(3));
+                                "charges by counting their passes (0: none; 3 served the search "
+                                "with its step loop inlined)"),
+                       cl::init(0));
 
 cl::opt<unsigned> ParityBitsOption(
     "kel-meter-parity-bits",
     cl::desc("how many prologues of a function, the hottest, the register form lets toggle a "
-             "parity bit in place of xoring their constant (at most 32)"),
-    cl::init(32));
+             "parity bit in place of xoring their constant (at most 32; 0: none)"),
+    cl::init(0));
 
 cl::opt<std::string>
     ListingOption("kel-meter-listing",

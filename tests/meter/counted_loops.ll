@@ -2,8 +2,9 @@
 ; constant step is charged by counting its passes. Each entering edge subtracts the variable's
 ; start from the loop's count (a stack slot), each exit adds its value after the last pass, and
 ; the next flush or return adds count / step times the charge of the blocks that run on every
-; pass, and their constants when that is odd. The passes themselves add nothing.
-; RUN: %meter -passes=kel-meter -kel-meter-parity-bits=0 %s | FileCheck %s
+; pass, and their constants when that is odd. The passes themselves add nothing. (Off by
+; default: -kel-meter-counted-loops sets how many loops of a function are counted.)
+; RUN: %meter -passes=kel-meter -kel-meter-counted-loops=3 -kel-meter-parity-bits=0 %s | FileCheck %s
 
 declare void @work()
 

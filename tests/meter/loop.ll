@@ -1,6 +1,6 @@
 ; A loop that calls nothing: the rmw form charges the counters on every pass; the register form
 ; carries the pending figures around the loop in PHIs and hands them to the commit, once, at the
-; return. (By default the register form counts this loop's passes instead: counted_loops.ll.)
+; return. (Counted loops, with -kel-meter-counted-loops, have a test of their own.)
 ; RUN: %meter -passes='kel-meter<rmw>' %s | FileCheck %s --check-prefixes=CHECK,RMW
 ; RUN: %meter -passes=kel-meter -kel-meter-counted-loops=0 -kel-meter-parity-bits=0 %s \
 ; RUN:   | FileCheck %s --check-prefixes=CHECK,REG

@@ -1,15 +1,15 @@
 ; The pass marks what it inserts: !kel.meter on every instruction of its own and the attribute
 ; "kel-metered" (the form) on every function it metered. A second run leaves a metered function
 ; alone, so running the pass twice gives what running it once gives, in both forms.
-; RUN: %meter -passes=kel-meter %s -o %t.once
+; RUN: %meter -passes=kel-meter -kel-meter-counted-loops=3 -kel-meter-parity-bits=32 %s -o %t.once
 ; RUN: opt -S %t.once -o %t.read
-; RUN: %meter -passes=kel-meter %t.once -o %t.twice
+; RUN: %meter -passes=kel-meter -kel-meter-counted-loops=3 -kel-meter-parity-bits=32 %t.once -o %t.twice
 ; RUN: diff %t.read %t.twice
-; RUN: %meter -passes='kel-meter<rmw>' %s -o %t.rmw.once
+; RUN: %meter -passes='kel-meter<rmw>' -kel-meter-counted-loops=3 -kel-meter-parity-bits=32 %s -o %t.rmw.once
 ; RUN: opt -S %t.rmw.once -o %t.rmw.read
-; RUN: %meter -passes='kel-meter<rmw>' %t.rmw.once -o %t.rmw.twice
+; RUN: %meter -passes='kel-meter<rmw>' -kel-meter-counted-loops=3 -kel-meter-parity-bits=32 %t.rmw.once -o %t.rmw.twice
 ; RUN: diff %t.rmw.read %t.rmw.twice
-; RUN: %meter -passes='kel-meter,kel-meter' %s | FileCheck %s
+; RUN: %meter -passes='kel-meter,kel-meter' -kel-meter-counted-loops=3 -kel-meter-parity-bits=32 %s | FileCheck %s
 
 declare void @work()
 
