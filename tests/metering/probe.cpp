@@ -106,22 +106,15 @@ PROBE std::uint64_t probe_branches(std::uint64_t n) {
   for (std::uint64_t k = 0; k < 40; ++k)
     table[k] = (x >> (k % 60)) * (k + 3);
   for (std::uint64_t i = 0; i < n; ++i) {
-#define PROBE_ARM(k)                                                                               \
-  if ((x >> (k)) & 1)                                                                              \
-    table[k] += x >> (k + 1);                                                                      \
-  else                                                                                             \
-    x += (k + 1) * 0x9e3779b97f4a7c15ULL;
-    PROBE_ARM(0)
-    PROBE_ARM(1) PROBE_ARM(2) PROBE_ARM(3) PROBE_ARM(4) PROBE_ARM(5) PROBE_ARM(6) PROBE_ARM(7)
-        PROBE_ARM(8) PROBE_ARM(9) PROBE_ARM(10) PROBE_ARM(11) PROBE_ARM(12) PROBE_ARM(13)
-            PROBE_ARM(14) PROBE_ARM(15) PROBE_ARM(16) PROBE_ARM(17) PROBE_ARM(18) PROBE_ARM(19)
-                PROBE_ARM(20) PROBE_ARM(21) PROBE_ARM(22) PROBE_ARM(23) PROBE_ARM(24) PROBE_ARM(25)
-                    PROBE_ARM(26) PROBE_ARM(27) PROBE_ARM(28) PROBE_ARM(29) PROBE_ARM(30)
-                        PROBE_ARM(31) PROBE_ARM(32) PROBE_ARM(33) PROBE_ARM(34) PROBE_ARM(35)
-                            PROBE_ARM(36) PROBE_ARM(37) PROBE_ARM(38) PROBE_ARM(39)
-#undef PROBE_ARM
-                                for (const std::uint64_t* p = table; p != table + 1 + (i + x) % 40;
-                                     ++p) {
+    // Unrolled: forty branches of their own.
+#pragma clang loop unroll(full)
+    for (std::uint64_t k = 0; k < 40; ++k) {
+      if ((x >> k) & 1)
+        table[k] += x >> (k + 1);
+      else
+        x += (k + 1) * 0x9e3779b97f4a7c15ULL;
+    }
+    for (const std::uint64_t* p = table; p != table + 1 + (i + x) % 40; ++p) {
       if (*p % 7 == (x & 7)) break;
       x ^= *p >> 3;
     }
