@@ -138,8 +138,8 @@ private:
 
   // ---- Search step (step.cpp)
   template <bool kHasLong> bool run_period();
-  template <bool kHasLong> void step();
-  template <bool kHasLong> void flip(std::uint32_t v);
+  template <bool kHasLong> [[gnu::always_inline]] void step();
+  template <bool kHasLong> [[gnu::always_inline]] void flip(std::uint32_t v);
   void walk_short_occurrences(std::uint32_t v, bool was_true);
   void update_long_clauses(std::int32_t became_true, std::int32_t became_false);
   void long_clause_falls_to_one(std::uint32_t index, std::int32_t remaining);
