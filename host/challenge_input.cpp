@@ -6,6 +6,7 @@
 #include "kel/core/bytes.h"
 #include "kel/core/failure.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -88,6 +89,24 @@ std::int64_t integer_option(const std::string& option, const std::string& text, 
     input_error(option + ": " + satisfiability::forms::printable(text) + " is out of range (" +
                 std::to_string(min) + " to " + std::to_string(max) + ")");
   return value;
+}
+
+std::int64_t seconds_option(const std::string& option, const std::string& text) {
+  std::size_t point = text.find('.');
+  std::string whole = text.substr(0, point);
+  std::string fraction = point == std::string::npos ? "" : text.substr(point + 1);
+  auto digits = [](const std::string& s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (whole.empty() || !digits(whole) || !digits(fraction) ||
+      (point != std::string::npos && fraction.empty()))
+    input_error(option + ": '" + satisfiability::forms::printable(text) +
+                "' is not a number of seconds");
+  if (fraction.size() > 3 || whole.size() > 10 || std::stoll(whole) > 1000000000)
+    input_error(option + ": " + satisfiability::forms::printable(text) +
+                " is out of range (0 to 1000000000 seconds, at most three decimals)");
+  fraction.resize(3, '0');
+  return std::stoll(whole) * 1000 + std::stoll(fraction);
 }
 
 Seed offset_seed(const Seed& base, std::uint64_t offset) {

@@ -39,6 +39,9 @@ satisfiability::Seed seed_option(const std::string& option, const std::string& h
 // A decimal integer in [min, max] given to `option`, or an ExitError naming it.
 std::int64_t integer_option(const std::string& option, const std::string& text, std::int64_t min,
                             std::int64_t max = INT64_MAX);
+// A time in seconds given to `option` ("60", "0.25": at most three decimals, at most 10^9 s), as
+// milliseconds; or an ExitError naming the option.
+std::int64_t seconds_option(const std::string& option, const std::string& text);
 // A seed given as HEX64 whose first 8 bytes are read as a little-endian integer, plus `offset`
 // (wrapping).
 satisfiability::Seed offset_seed(const satisfiability::Seed& base, std::uint64_t offset);

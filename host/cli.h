@@ -20,6 +20,7 @@ enum ExitStatus : int {
   exit_refused = 3,     // the host refused an allocation (set by __kel_alloc_error), or ran
                         // out of memory itself
   exit_unwritten = 4,   // the output could not be written
+  exit_timeout = 124,   // kel solve --timeout ran out (the status timeout(1) uses)
   exit_exhausted = 87,  // the module ended the process on an exhausted budget
 };
 
@@ -66,5 +67,6 @@ void add_help_command(CLI::App& app);
 void add_generate_command(CLI::App& app);
 void add_verify_command(CLI::App& app);
 void add_bench_command(CLI::App& app);
+void add_report_command(CLI::App& app);
 
 } // namespace kel::host

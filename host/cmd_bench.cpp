@@ -1,8 +1,12 @@
 // kel bench: solve N generated challenges, each in a child process of its own (fork, then the
-// same call as kel solve, the figures sent back through a pipe), J children at a time. A child
-// that the module ends on an exhausted budget (87) or the host ends on a refused allocation (3)
-// counts as unsolved; the others are not disturbed.
+// same call as kel solve, the figures sent back through a pipe), J children at a time.
+//
+// The parent owns every child: it ends a child that runs past the time limit, each child asks
+// the kernel to end it when the parent dies, and SIGINT or SIGTERM make the parent end the
+// running children, summarize what finished and exit 128 + the signal. Rows are written and
+// flushed as each child finishes, so a batch stopped at any point keeps every finished row.
 #include "host/bench_plot.h"
+#include "host/bench_rows.h"
 #include "host/challenge_input.h"
 #include "host/cli.h"
 #include "host/output_file.h"
@@ -13,14 +17,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <memory>
+#include <poll.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -30,18 +36,24 @@ namespace kel::host {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 struct BenchOptions {
   std::string track;
   std::string count;
   std::string seed_base;
   std::string jobs;
   std::string fuel = std::to_string(default_fuel);
+  std::string timeout = "60";
+  std::string shard;
+  bool solutions = false;
   std::string format = "table";
   std::string plot;
   std::string module_path;
 };
 
-// What a child sends back: plain bytes, well under PIPE_BUF, written once.
+// What a child sends back first: plain bytes, well under PIPE_BUF, written at once. The Solution
+// text of the last delivery follows when it was asked for.
 struct ChildReport {
   std::int64_t deliveries;
   std::int64_t fuel_used;
@@ -51,26 +63,35 @@ struct ChildReport {
   double seconds;
   bool satisfied;
   bool has_error;
+  bool has_solution;
   char error[200];
 };
 static_assert(sizeof(ChildReport) < PIPE_BUF);
 
-struct Row {
-  std::uint64_t index = 0;
-  satisfiability::Seed seed{};
-  int status = 0; // the child's exit status; -1 when it ended by a signal
-  bool solved = false;
-  std::int64_t deliveries = 0;
-  std::int64_t fuel_used = 0;
-  double seconds = 0;
-  std::int64_t max_memory_usage = 0;
-  std::int64_t total_memory_usage = 0;
-  std::uint64_t runtime_signature = 0;
-  std::string error;
-};
+// The child's end of the signal plumbing: the parent's handlers are not its own, and only the
+// parent decides when a child ends.
+void become_child(pid_t parent) {
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(exit_usage); // the parent died before the request was made
+  std::signal(SIGINT, SIG_IGN);
+  std::signal(SIGTERM, SIG_IGN);
+  std::signal(SIGCHLD, SIG_DFL);
+}
+
+bool write_all(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t n = write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
 
 [[noreturn]] void run_child(const Module& module, const satisfiability::Track& track,
-                            const satisfiability::Seed& seed, std::int64_t budget, int out) {
+                            const satisfiability::Seed& seed, std::int64_t budget, bool solutions,
+                            int out) {
   // The module writes on standard output only when it ends the process: its signature line then
   // travels through the same pipe as the report. Failure reports on standard error do not
   // belong in the bench's output.
@@ -81,6 +102,7 @@ struct Row {
     close(null);
   }
   ChildReport report{};
+  std::string solution;
   try {
     satisfiability::Challenge challenge = satisfiability::Challenge::generate_instance(seed, track);
     SolveResult result = solve_once(module, challenge, std::nullopt, budget);
@@ -95,47 +117,106 @@ struct Row {
       report.has_error = true;
       std::snprintf(report.error, sizeof report.error, "%s", result.outcome.error->c_str());
     }
+    if (solutions && result.outcome.last_delivery) {
+      report.has_solution = true;
+      solution = solution_text_of(*result.outcome.last_delivery);
+    }
   } catch (const Failure& failure) {
     report.has_error = true;
     std::snprintf(report.error, sizeof report.error, "cannot generate: %s", failure.message);
   }
-  ssize_t written = write(out, &report, sizeof report);
-  _exit(written == static_cast<ssize_t>(sizeof report) ? 0 : 4);
+  bool ok = write_all(out, reinterpret_cast<const char*>(&report), sizeof report) &&
+            write_all(out, solution.data(), solution.size());
+  _exit(ok ? 0 : 4);
 }
 
-struct Running {
-  std::uint64_t index;
-  int pipe;
-  std::chrono::steady_clock::time_point start;
+// The parent's signal handlers only note what happened and wake the loop through a pipe.
+volatile std::sig_atomic_t stop_signal = 0;
+int wake_fd = -1;
+
+extern "C" void on_signal(int signal) {
+  int saved = errno;
+  if (signal != SIGCHLD && stop_signal == 0) stop_signal = signal;
+  if (wake_fd >= 0) {
+    char byte = 0;
+    [[maybe_unused]] ssize_t n = write(wake_fd, &byte, 1);
+  }
+  errno = saved;
+}
+
+// Installs the handlers for one run and puts the old ones back afterwards.
+class SignalPlumbing {
+public:
+  SignalPlumbing() {
+    if (pipe2(fds_, O_CLOEXEC | O_NONBLOCK) != 0)
+      throw ExitError{exit_usage, "cannot create a pipe"};
+    stop_signal = 0;
+    wake_fd = fds_[1];
+    struct sigaction action {};
+    action.sa_handler = on_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_NOCLDSTOP;
+    for (int i = 0; i < 3; ++i)
+      sigaction(signals_[i], &action, &old_[i]);
+  }
+  ~SignalPlumbing() {
+    for (int i = 0; i < 3; ++i)
+      sigaction(signals_[i], &old_[i], nullptr);
+    wake_fd = -1;
+    close(fds_[0]);
+    close(fds_[1]);
+  }
+  SignalPlumbing(const SignalPlumbing&) = delete;
+  SignalPlumbing& operator=(const SignalPlumbing&) = delete;
+
+  int wake_read() const { return fds_[0]; }
+  void drain() const {
+    char buffer[64];
+    while (read(fds_[0], buffer, sizeof buffer) > 0) {
+    }
+  }
+  void close_in_child() const {
+    close(fds_[0]);
+    close(fds_[1]);
+  }
+
+private:
+  int fds_[2] = {-1, -1};
+  const int signals_[3] = {SIGCHLD, SIGINT, SIGTERM};
+  struct sigaction old_[3]{};
 };
 
-std::string read_all(int fd) {
-  std::string data;
-  char buffer[4096];
-  for (;;) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    data.append(buffer, static_cast<std::size_t>(n));
-  }
-  return data;
-}
+struct Running {
+  std::uint64_t index = 0;
+  satisfiability::Seed seed{};
+  int pipe = -1;
+  Clock::time_point start;
+  std::optional<Clock::time_point> deadline;
+  std::string received;
+  bool timed_out = false; // killed at the time limit
+  bool stopped = false;   // killed because the whole run is stopping
+};
 
-double percentile(std::vector<double> values, double p) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  // Nearest rank.
-  std::size_t rank = static_cast<std::size_t>(std::ceil(p * static_cast<double>(values.size())));
-  return values[std::min(values.size() - 1, rank == 0 ? 0 : rank - 1)];
+// Reads what is there without blocking; true at the end of the stream.
+bool read_available(Running& child) {
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = read(child.pipe, buffer, sizeof buffer);
+    if (n > 0) {
+      child.received.append(buffer, static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    return n == 0;
+  }
 }
 
 class Progress {
 public:
-  Progress(std::uint64_t total) : total_(total), on_(isatty(STDERR_FILENO) == 1) {}
+  explicit Progress(std::uint64_t total) : total_(total), on_(isatty(STDERR_FILENO) == 1) {}
   void update(std::uint64_t done, std::uint64_t solved) {
     if (!on_) return;
-    double elapsed =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    double elapsed = std::chrono::duration<double>(Clock::now() - start_).count();
     double rate = elapsed > 0 ? static_cast<double>(done) / elapsed : 0;
     double left = rate > 0 ? static_cast<double>(total_ - done) / rate : 0;
     std::fprintf(stderr, "\r\033[K%llu/%llu done, %llu solved, %.1f/s, %.0f s left",
@@ -150,178 +231,295 @@ public:
 private:
   std::uint64_t total_;
   bool on_;
-  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  Clock::time_point start_ = Clock::now();
 };
 
-std::vector<Row> run_all(const Module& module, const satisfiability::Track& track,
-                         const satisfiability::Seed& base, std::uint64_t count, std::int64_t jobs,
-                         std::int64_t budget) {
-  std::vector<Row> rows(count);
-  std::map<pid_t, Running> running;
-  std::uint64_t next = 0, done = 0, solved = 0;
-  Progress progress(count);
-  std::fflush(stdout);
-  std::fflush(stderr);
-  while (done < count) {
-    while (next < count && static_cast<std::int64_t>(running.size()) < jobs) {
-      int fds[2];
-      if (pipe(fds) != 0) throw ExitError{exit_usage, "cannot create a pipe"};
-      satisfiability::Seed seed = offset_seed(base, next);
-      rows[next].index = next;
-      rows[next].seed = seed;
-      pid_t pid = fork();
-      if (pid < 0) throw ExitError{exit_usage, "cannot fork a child process"};
-      if (pid == 0) {
-        close(fds[0]);
-        run_child(module, track, seed, budget, fds[1]);
+struct Plan {
+  Batch batch;
+  std::uint64_t first = 0; // the shard's first index, and the step between its indices
+  std::uint64_t step = 1;
+  std::int64_t jobs = 1;
+  bool solutions = false;
+  std::string host;
+
+  // How many challenges the shard holds.
+  std::uint64_t size() const {
+    return first < batch.count ? (batch.count - first - 1) / step + 1 : 0;
+  }
+};
+
+class Runner {
+public:
+  Runner(const Module& module, const Plan& plan, const std::string& format)
+      : module_(module), plan_(plan), format_(format) {}
+
+  // Runs the plan. Returns the finished rows; sets `interrupted_by` when a signal stopped it.
+  std::vector<Row> run(int& interrupted_by) {
+    SignalPlumbing signals;
+    Progress progress(plan_.size());
+    std::uint64_t next = plan_.first;
+    std::uint64_t solved = 0;
+    if (format_ == "csv") emit(csv_header(plan_.solutions));
+    try {
+      while (true) {
+        if (stop_signal != 0 && !stopping_) {
+          stopping_ = true;
+          end_all(false);
+        }
+        while (!stopping_ && next < plan_.batch.count &&
+               static_cast<std::int64_t>(running_.size()) < plan_.jobs) {
+          start(next, signals);
+          next = next + plan_.step < next ? plan_.batch.count : next + plan_.step;
+        }
+        if (running_.empty()) break;
+        wait_for_news(signals);
+        reap(solved);
+        progress.update(rows_.size(), solved);
+        enforce_deadlines();
       }
-      close(fds[1]);
-      running[pid] = Running{next, fds[0], std::chrono::steady_clock::now()};
-      ++next;
+    } catch (...) {
+      // A row that cannot be written, memory that runs out: the children go first.
+      end_all(true);
+      throw;
     }
-    int wstatus = 0;
-    pid_t pid = waitpid(-1, &wstatus, 0);
-    if (pid < 0) throw ExitError{exit_usage, "lost track of the child processes"};
-    auto it = running.find(pid);
-    if (it == running.end()) continue;
-    Running child = it->second;
-    running.erase(it);
-    Row& row = rows[child.index];
-    row.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    std::string received = read_all(child.pipe);
-    close(child.pipe);
+    progress.finish();
+    interrupted_by = stopping_ ? static_cast<int>(stop_signal) : 0;
+    return std::move(rows_);
+  }
+
+private:
+  void start(std::uint64_t index, const SignalPlumbing& signals) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) fail("cannot create a pipe");
+    satisfiability::Seed seed = offset_seed(plan_.batch.seed_base, index);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    pid_t parent = getpid();
+    pid_t pid = fork();
+    if (pid < 0) {
+      close(fds[0]);
+      close(fds[1]);
+      fail("cannot fork a child process");
+    }
+    if (pid == 0) {
+      become_child(parent);
+      signals.close_in_child();
+      close(fds[0]);
+      run_child(module_, plan_.batch.track, seed, plan_.batch.fuel_budget, plan_.solutions, fds[1]);
+    }
+    close(fds[1]);
+    fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK);
+    Running& child = running_[pid];
+    child.index = index;
+    child.seed = seed;
+    child.pipe = fds[0];
+    child.start = Clock::now();
+    if (plan_.batch.timeout_ms > 0)
+      child.deadline = child.start + std::chrono::milliseconds(plan_.batch.timeout_ms);
+  }
+
+  // Ends every running child and reaps it; `failing` drops their rows too.
+  void end_all(bool failing) {
+    for (auto& [pid, child] : running_) {
+      kill(pid, SIGKILL);
+      child.stopped = true;
+    }
+    if (!failing) return;
+    for (auto& [pid, child] : running_) {
+      int wstatus = 0;
+      while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+      }
+      close(child.pipe);
+    }
+    running_.clear();
+  }
+
+  [[noreturn]] void fail(const std::string& message) {
+    int error = errno;
+    end_all(true);
+    throw ExitError{exit_usage, message + ": " + std::strerror(error)};
+  }
+
+  void wait_for_news(const SignalPlumbing& signals) {
+    std::vector<pollfd> fds;
+    fds.push_back({signals.wake_read(), POLLIN, 0});
+    for (auto& [pid, child] : running_)
+      if (child.pipe >= 0) fds.push_back({child.pipe, POLLIN, 0});
+    int timeout = -1;
+    Clock::time_point now = Clock::now();
+    for (auto& [pid, child] : running_) {
+      if (!child.deadline || child.timed_out) continue;
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(*child.deadline - now).count();
+      int ms = static_cast<int>(std::clamp<std::int64_t>(left, 0, 1 << 30));
+      timeout = timeout < 0 ? ms : std::min(timeout, ms);
+    }
+    poll(fds.data(), fds.size(), timeout);
+    signals.drain();
+    // Keep the pipes flowing: a child's Solution text may be larger than a pipe holds.
+    for (auto& [pid, child] : running_)
+      if (child.pipe >= 0 && read_available(child)) {
+        close(child.pipe);
+        child.pipe = -1;
+      }
+  }
+
+  void enforce_deadlines() {
+    Clock::time_point now = Clock::now();
+    for (auto& [pid, child] : running_)
+      if (child.deadline && !child.timed_out && !child.stopped && now >= *child.deadline) {
+        kill(pid, SIGKILL);
+        child.timed_out = true;
+      }
+  }
+
+  void reap(std::uint64_t& solved) {
+    for (;;) {
+      int wstatus = 0;
+      pid_t pid = waitpid(-1, &wstatus, WNOHANG);
+      if (pid < 0 && errno == EINTR) continue;
+      if (pid <= 0) return;
+      auto it = running_.find(pid);
+      if (it == running_.end()) continue;
+      Running child = std::move(it->second);
+      running_.erase(it);
+      if (child.pipe >= 0) {
+        // The child is gone, so the stream ends once what it wrote is read.
+        fcntl(child.pipe, F_SETFL, fcntl(child.pipe, F_GETFL) & ~O_NONBLOCK);
+        read_available(child);
+        close(child.pipe);
+      }
+      // A child ended for the run's stop did not finish; one that exited by itself did.
+      if (child.stopped && !WIFEXITED(wstatus)) continue;
+      Row row = finish(child, wstatus);
+      if (row.outcome == Outcome::solved) ++solved;
+      if (format_ == "json") emit(row_json(row));
+      if (format_ == "csv") emit(row_csv(row, plan_.solutions));
+      rows_.push_back(std::move(row));
+    }
+  }
+
+  Row finish(const Running& child, int wstatus) {
+    Row row;
+    row.batch = plan_.batch;
+    row.index = child.index;
+    row.seed = child.seed;
+    row.host = plan_.host;
+    row.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    row.seconds = std::chrono::duration<double>(Clock::now() - child.start).count();
+    const std::string& received = child.received;
     ChildReport report{};
-    if (received.size() == sizeof report) std::memcpy(&report, received.data(), sizeof report);
-    double elapsed =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - child.start).count();
-    if (row.status == 0 && received.size() == sizeof report) {
-      row.solved = report.satisfied;
+    if (received.size() >= sizeof report) std::memcpy(&report, received.data(), sizeof report);
+    if (WIFEXITED(wstatus) && row.status == 0 && received.size() >= sizeof report) {
       row.deliveries = report.deliveries;
       row.fuel_used = report.fuel_used;
       row.seconds = report.seconds;
       row.max_memory_usage = report.max_memory_usage;
       row.total_memory_usage = report.total_memory_usage;
       row.runtime_signature = report.runtime_signature;
-      if (report.has_error) row.error = report.error;
-    } else {
-      row.seconds = elapsed;
-      if (row.status == exit_exhausted) {
-        row.fuel_used = budget;
-        row.error = "fuel exhausted";
-        // "\nRuntime signature: N\n", as the module printed it before ending the child.
-        std::size_t at = received.find("Runtime signature: ");
-        if (at != std::string::npos)
-          row.runtime_signature = std::strtoull(received.c_str() + at + 19, nullptr, 10);
-      } else if (row.status == exit_refused) {
-        row.error = "allocation refused";
-      } else if (row.status < 0) {
-        row.error = std::string("ended by signal ") + strsignal(WTERMSIG(wstatus));
+      if (report.has_solution) row.solution_text = received.substr(sizeof report);
+      if (report.has_error) {
+        row.outcome = Outcome::error;
+        row.error = report.error;
       } else {
-        row.error = "child ended with status " + std::to_string(row.status);
+        row.outcome = report.satisfied ? Outcome::solved : Outcome::unsolved;
       }
-    }
-    ++done;
-    if (row.solved) ++solved;
-    progress.update(done, solved);
-  }
-  progress.finish();
-  return rows;
-}
-
-std::string csv_field(const std::string& text) {
-  if (text.find_first_of(",\"\n") == std::string::npos) return text;
-  std::string out = "\"";
-  for (char c : text)
-    out += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return out + "\"";
-}
-
-void print_rows(const std::vector<Row>& rows, const std::string& format) {
-  if (format == "csv")
-    std::printf("index,seed,solved,status,error,deliveries,fuel_used,seconds,max_memory_usage,"
-                "total_memory_usage,runtime_signature\n");
-  for (const Row& r : rows) {
-    std::string seed = satisfiability::format_seed_hex(r.seed);
-    if (format == "csv") {
-      std::printf("%llu,%s,%s,%d,%s,%lld,%lld,%.6f,%lld,%lld,%llu\n",
-                  static_cast<unsigned long long>(r.index), seed.c_str(),
-                  r.solved ? "true" : "false", r.status, csv_field(r.error).c_str(),
-                  static_cast<long long>(r.deliveries), static_cast<long long>(r.fuel_used),
-                  r.seconds, static_cast<long long>(r.max_memory_usage),
-                  static_cast<long long>(r.total_memory_usage),
-                  static_cast<unsigned long long>(r.runtime_signature));
+    } else if (child.timed_out && WIFSIGNALED(wstatus)) {
+      row.outcome = Outcome::timeout;
+    } else if (WIFEXITED(wstatus) && row.status == exit_exhausted) {
+      row.outcome = Outcome::fuel;
+      row.fuel_used = plan_.batch.fuel_budget;
+      // "\nRuntime signature: N\n", as the module printed it before ending the child.
+      std::size_t at = received.find("Runtime signature: ");
+      if (at != std::string::npos)
+        row.runtime_signature = std::strtoull(received.c_str() + at + 19, nullptr, 10);
     } else {
-      std::printf(
-          "{\"index\":%llu,\"seed\":\"%s\",\"solved\":%s,\"status\":%d,\"error\":%s,"
-          "\"deliveries\":%lld,\"fuel_used\":%lld,\"seconds\":%.6f,"
-          "\"max_memory_usage\":%lld,\"total_memory_usage\":%lld,"
-          "\"runtime_signature\":\"%llu\"}\n",
-          static_cast<unsigned long long>(r.index), seed.c_str(), r.solved ? "true" : "false",
-          r.status, r.error.empty() ? "null" : json_string(r.error).c_str(),
-          static_cast<long long>(r.deliveries), static_cast<long long>(r.fuel_used), r.seconds,
-          static_cast<long long>(r.max_memory_usage), static_cast<long long>(r.total_memory_usage),
-          static_cast<unsigned long long>(r.runtime_signature));
+      row.outcome = Outcome::error;
+      if (WIFSIGNALED(wstatus))
+        row.error = std::string("ended by signal ") + strsignal(WTERMSIG(wstatus));
+      else if (row.status == exit_refused)
+        row.error = "allocation refused";
+      else
+        row.error = "child ended with status " + std::to_string(row.status);
     }
+    return row;
   }
+
+  static void emit(const std::string& line) {
+    write_stdout(line + "\n");
+    flush_stdout();
+  }
+
+  const Module& module_;
+  const Plan& plan_;
+  const std::string& format_;
+  std::map<pid_t, Running> running_;
+  std::vector<Row> rows_;
+  bool stopping_ = false;
+};
+
+// "K/N" with 0 <= K < N.
+void shard_option(const std::string& text, std::uint64_t& k, std::uint64_t& n) {
+  std::size_t slash = text.find('/');
+  if (slash == std::string::npos)
+    input_error("--shard: '" + satisfiability::forms::printable(text) + "' is not of the form K/N");
+  std::int64_t count = integer_option("--shard", text.substr(slash + 1), 1);
+  std::int64_t index = integer_option("--shard", text.substr(0, slash), 0, count - 1);
+  k = static_cast<std::uint64_t>(index);
+  n = static_cast<std::uint64_t>(count);
 }
 
-void print_summary(const std::vector<Row>& rows, const std::string& track, double wall) {
-  std::vector<double> fuel, seconds;
-  std::int64_t peak = 0;
-  std::size_t solved = 0;
-  for (const Row& r : rows) {
-    fuel.push_back(static_cast<double>(r.fuel_used));
-    seconds.push_back(r.seconds);
-    peak = std::max(peak, r.max_memory_usage);
-    if (r.solved) ++solved;
-  }
-  auto fuel_text = [](double v) { return grouped(static_cast<std::int64_t>(v)); };
-  std::printf("track:       %s\n", track.c_str());
-  std::printf("solved:      %zu/%zu (%.1f%%)\n", solved, rows.size(),
-              rows.empty() ? 0.0 : 100.0 * static_cast<double>(solved) / rows.size());
-  std::printf("fuel used:   median %s, p90 %s, max %s\n", fuel_text(percentile(fuel, 0.5)).c_str(),
-              fuel_text(percentile(fuel, 0.9)).c_str(), fuel_text(percentile(fuel, 1.0)).c_str());
-  std::printf("seconds:     median %.4f, p90 %.4f\n", percentile(seconds, 0.5),
-              percentile(seconds, 0.9));
-  std::printf("peak memory: %s\n", human_bytes(static_cast<double>(peak)).c_str());
-  std::printf("wall time:   %.2f s\n", wall);
-  std::map<std::string, std::size_t> failures;
-  for (const Row& r : rows)
-    if (!r.solved) ++failures[r.error.empty() ? "not satisfied" : r.error];
-  for (const auto& [why, n] : failures)
-    std::printf("unsolved:    %zu %s\n", n, why.c_str());
+std::string host_name() {
+  char name[256] = {};
+  if (gethostname(name, sizeof name - 1) != 0) return "unknown";
+  return name;
+}
+
+void write_plot(const std::string& path, const std::vector<Row>& rows,
+                const satisfiability::Track& track) {
+  OutputFile out("--plot", path);
+  out.write(cactus_plot_svg(plot_points(rows), satisfiability::write_track(track)));
+  out.commit();
 }
 
 void run_bench(const BenchOptions& options) {
-  satisfiability::Track track = track_option("--track", options.track);
-  std::uint64_t count = static_cast<std::uint64_t>(integer_option("--count", options.count, 1));
-  satisfiability::Seed base = seed_option("--seed-base", options.seed_base);
+  Plan plan;
+  plan.batch.track = track_option("--track", options.track);
+  plan.batch.count = static_cast<std::uint64_t>(integer_option("--count", options.count, 1));
+  plan.batch.seed_base = seed_option("--seed-base", options.seed_base);
+  plan.batch.fuel_budget = integer_option("--fuel", options.fuel, 0);
+  plan.batch.timeout_ms = seconds_option("--timeout", options.timeout);
   std::int64_t cores = std::max(1u, std::thread::hardware_concurrency());
-  std::int64_t jobs =
-      options.jobs.empty() ? cores : integer_option("--jobs", options.jobs, 1, 4096);
-  std::int64_t budget = integer_option("--fuel", options.fuel, 0);
+  plan.jobs = options.jobs.empty() ? cores : integer_option("--jobs", options.jobs, 1, 4096);
+  if (!options.shard.empty()) shard_option(options.shard, plan.first, plan.step);
+  plan.solutions = options.solutions;
+  plan.host = host_name();
   std::unique_ptr<Module> module =
       load_module(options.module_path.empty() ? default_module_path() : options.module_path);
 
-  auto start = std::chrono::steady_clock::now();
-  std::vector<Row> rows = run_all(*module, track, base, count, jobs, budget);
-  double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  Activity activity("running the batch");
+  auto start = Clock::now();
+  int interrupted_by = 0;
+  std::vector<Row> rows = Runner(*module, plan, options.format).run(interrupted_by);
+  std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.index < b.index; });
 
+  SummaryContext context;
+  context.wall_seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  if (!options.shard.empty()) context.shard = options.shard;
+  if (interrupted_by != 0) context.interrupted = std::string("SIG") + sigabbrev_np(interrupted_by);
+  std::string summary = summary_text(plan.batch, rows, context);
+  // The rows are the output of json and csv; a summary there would not be a row.
   if (options.format == "table")
-    print_summary(rows, satisfiability::write_track(track), wall);
-  else
-    print_rows(rows, options.format);
+    write_stdout(summary);
+  else if (interrupted_by != 0)
+    std::fwrite(summary.data(), 1, summary.size(), stderr);
   finish_stdout();
 
-  if (!options.plot.empty()) {
-    std::vector<PlotPoint> points;
-    for (const Row& r : rows)
-      points.push_back({r.solved, static_cast<double>(r.fuel_used), r.seconds});
-    std::string svg = cactus_plot_svg(points, satisfiability::write_track(track));
-    OutputFile out("--plot", options.plot);
-    out.write(svg);
-    out.commit();
-  }
+  if (!options.plot.empty()) write_plot(options.plot, rows, plan.batch.track);
+  if (interrupted_by != 0)
+    throw ExitError{128 + interrupted_by, std::string("interrupted by SIG") +
+                                              sigabbrev_np(interrupted_by) + " after " +
+                                              std::to_string(rows.size()) + " of " +
+                                              std::to_string(plan.size()) + " challenges"};
 }
 
 } // namespace
@@ -348,9 +546,23 @@ void add_bench_command(CLI::App& app) {
       ->type_name("N")
       ->default_str(std::to_string(default_fuel) + " (2^63-1)");
   bench
+      ->add_option("--timeout", options->timeout,
+                   "the wall-clock limit of one challenge, in seconds (0: none); a child still "
+                   "running then is killed and counts as timeout")
+      ->type_name("SECONDS")
+      ->capture_default_str();
+  bench
+      ->add_option("--shard", options->shard,
+                   "run only the challenges whose index i has i mod N = K, with the seeds and "
+                   "indices of the whole batch")
+      ->type_name("K/N")
+      ->default_str("the whole batch");
+  bench->add_flag("--solutions", options->solutions,
+                  "add the Solution text of each last delivery to the json and csv rows");
+  bench
       ->add_option("--format", options->format,
                    "table (a summary), json (one object per line) or csv (one row per "
-                   "challenge)")
+                   "challenge); rows are written as each challenge finishes")
       ->type_name("FORMAT")
       ->capture_default_str()
       ->check(CLI::IsMember({"table", "json", "csv"}));
@@ -361,8 +573,11 @@ void add_bench_command(CLI::App& app) {
   bench->add_option("--module", options->module_path, "the solver module to load")
       ->type_name("PATH")
       ->default_str("lib/libvelunder.so beside the kel executable's bin/");
-  bench->footer("Exit status: 0 every challenge ran (solved or not), 2 usage or input error, 3 out "
-                "of memory, 4 output not written.");
+  bench->footer("Exit status: 0 the batch ran, whatever its outcomes; 2 usage or input error, "
+                "or a child process could not be started; 3 out of memory; 4 output not "
+                "written; 130 or 143 stopped by SIGINT or SIGTERM (the running challenges are "
+                "ended, the summary of the finished ones is printed, on standard error with "
+                "--format json or csv).");
   bench->callback([options] { run_bench(*options); });
 }
 

@@ -1,12 +1,15 @@
 // kel solve: load the module, hand it one challenge (read, or generated from a seed and a
 // track) and report every call; kel help: the module's own help line.
+#include "host/bench_rows.h"
 #include "host/challenge_input.h"
 #include "host/cli.h"
 #include "host/lib/host_allocator.h"
 #include "host/output_file.h"
 #include "host/solve_report.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +17,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/time.h>
+#include <unistd.h>
 
 namespace kel::host {
 
@@ -26,6 +31,7 @@ struct SolveOptions {
   CLI::Option* hyperparameters_option = nullptr;
   std::string repeat = "1";
   std::string memory_limit;
+  std::string timeout = "0";
   std::string format = "text";
   std::string module_path;
 };
@@ -67,9 +73,39 @@ std::size_t first_non_utf8(std::string_view text) {
   return std::string_view::npos;
 }
 
+// --timeout: a real-time timer armed around each call. The module cannot be interrupted
+// otherwise, so the handler ends the process: standard output holds nothing unwritten then,
+// since every call starts with it flushed.
+char timeout_line[160];
+std::size_t timeout_line_size = 0;
+
+extern "C" void on_timeout(int) {
+  [[maybe_unused]] ssize_t n = write(STDERR_FILENO, timeout_line, timeout_line_size);
+  _exit(exit_timeout);
+}
+
+void set_timer(std::int64_t milliseconds) {
+  itimerval timer{};
+  timer.it_value.tv_sec = milliseconds / 1000;
+  timer.it_value.tv_usec = static_cast<suseconds_t>(milliseconds % 1000 * 1000);
+  setitimer(ITIMER_REAL, &timer, nullptr);
+}
+
+void arm_timeout(std::int64_t milliseconds, std::int64_t call, std::int64_t repeat) {
+  std::string line = "kel: " +
+                     (repeat > 1 ? "call " + std::to_string(call) + " of " + std::to_string(repeat)
+                                 : std::string("the call")) +
+                     " did not end within --timeout " + seconds_text(milliseconds) + " s\n";
+  timeout_line_size = std::min(line.size(), sizeof timeout_line);
+  std::memcpy(timeout_line, line.data(), timeout_line_size);
+  std::signal(SIGALRM, on_timeout);
+  set_timer(milliseconds);
+}
+
 int run_solve(const SolveOptions& options) {
   std::int64_t fuel = integer_option("--fuel", options.fuel, 0);
   std::int64_t repeat = integer_option("--repeat", options.repeat, 1, 1000000);
+  std::int64_t timeout = seconds_option("--timeout", options.timeout);
   std::int64_t memory_limit =
       options.memory_limit.empty() ? -1 : integer_option("--memory-limit", options.memory_limit, 0);
   std::optional<std::string> hyperparameters;
@@ -93,7 +129,9 @@ int run_solve(const SolveOptions& options) {
 
   bool all_succeeded = true;
   for (std::int64_t call = 1; call <= repeat; ++call) {
+    if (timeout > 0) arm_timeout(timeout, call, repeat);
     SolveResult result = solve_once(*module, challenge, hyperparameters, fuel);
+    if (timeout > 0) set_timer(0);
     Activity activity("building the report");
     all_succeeded = all_succeeded && result.succeeded();
     if (options.format == "json") {
@@ -140,6 +178,12 @@ void add_solve_command(CLI::App& app) {
                    "a literal), a generated challenge is not")
       ->type_name("BYTES")
       ->default_str("no limit");
+  solve
+      ->add_option("--timeout", options->timeout,
+                   "the wall-clock limit of each call, in seconds (0: none); when it runs out, "
+                   "one line on standard error and exit status 124")
+      ->type_name("SECONDS")
+      ->default_str("0 (none)");
   solve->add_option("--format", options->format, "text, json (one object per call) or competition")
       ->type_name("FORMAT")
       ->capture_default_str()
@@ -149,7 +193,8 @@ void add_solve_command(CLI::App& app) {
       ->default_str("lib/libvelunder.so beside the kel executable's bin/");
   solve->footer("Exit status: 0 satisfied, 1 not satisfied or an error returned, 2 usage or "
                 "input error, 3 refused allocation or out of memory, 4 output not written, 87 fuel "
-                "exhausted; with --format competition 10 satisfied, 0 otherwise.");
+                "exhausted, 124 --timeout ran out; with --format competition 10 satisfied, 0 "
+                "otherwise.");
   solve->callback([options] {
     int status = run_solve(*options);
     if (status != 0) throw ExitError{status, ""};

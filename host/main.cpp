@@ -64,14 +64,17 @@ int main(int argc, char** argv) {
   app.set_help_all_flag("--help-all", "print help for every subcommand");
   app.set_version_flag("--version", kel::host::version_text(),
                        "print kel's version and the commit it was built from");
-  app.footer("Exit status: 0 satisfied, 1 not satisfied or an error returned, 2 usage or input "
-             "error, 3 refused allocation or out of memory, 4 output not written, 87 fuel "
-             "exhausted. kel SUBCOMMAND --help lists the options of each.");
+  app.footer("Each subcommand has its own exit statuses and options: kel SUBCOMMAND --help. Across "
+             "them: 0 success, 1 not satisfied or an error returned (report: rows missing), 2 "
+             "usage or input error, 3 refused allocation or out of memory, 4 output not written, "
+             "87 fuel exhausted, 124 kel solve's --timeout ran out, 130 or 143 kel bench stopped "
+             "by SIGINT or SIGTERM.");
   kel::host::add_solve_command(app);
   kel::host::add_help_command(app);
   kel::host::add_generate_command(app);
   kel::host::add_verify_command(app);
   kel::host::add_bench_command(app);
+  kel::host::add_report_command(app);
   if (argc == 1) {
     report(kel::host::what_to_run(app));
     return kel::host::exit_usage;

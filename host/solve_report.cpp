@@ -69,12 +69,12 @@ std::string json_string(const std::string& text) {
   return out + "\"";
 }
 
-namespace {
-
 std::string solution_text_of(const std::vector<std::uint8_t>& variables) {
   satisfiability::Solution solution{Vec<std::uint8_t>::from(variables.data(), variables.size())};
   return satisfiability::write_solution_text(solution);
 }
+
+namespace {
 
 std::string number(std::int64_t value) {
   return std::to_string(value);

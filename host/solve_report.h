@@ -42,6 +42,8 @@ std::string competition_report(const SolveResult& result);
 
 // The last delivery as a string of 0 and 1 (entry 0 is variable 1).
 std::string bits_of(const std::vector<std::uint8_t>& variables);
+// The Solution text of a delivery.
+std::string solution_text_of(const std::vector<std::uint8_t>& variables);
 // A JSON string literal of `text`.
 std::string json_string(const std::string& text);
 // 1536 -> "1.5 KiB".

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -17,6 +18,15 @@ const std::string zero_seed(64, '0');
 
 std::string easy_file() {
   static std::string path = temp_file("easy.cnf", easy_dimacs);
+  return path;
+}
+
+// Every sign pattern over three variables: unsatisfiable, with nothing for preprocessing to
+// take away, so the local search never ends.
+std::string endless_file() {
+  static std::string path = temp_file("endless.cnf", "p cnf 3 8\n1 2 3 0\n1 2 -3 0\n1 -2 3 0\n"
+                                                     "1 -2 -3 0\n-1 2 3 0\n-1 2 -3 0\n"
+                                                     "-1 -2 3 0\n-1 -2 -3 0\n");
   return path;
 }
 
@@ -155,6 +165,49 @@ TEST(KelSolve, ExitStatuses) {
        "",
        2,
        "cannot load module"},
+      {"timeout",
+       {"solve", "--dimacs", endless_file(), "--timeout", "0.2"},
+       "",
+       124,
+       "kel: the call did not end within --timeout 0.2 s"},
+      {"timeout of a repeated call",
+       {"solve", "--dimacs", endless_file(), "--timeout", "0.2", "--repeat", "3"},
+       "",
+       124,
+       "kel: call 1 of 3 did not end within --timeout 0.2 s"},
+      {"timeout not a number",
+       {"solve", "--dimacs", easy_file(), "--timeout", "1s"},
+       "",
+       2,
+       "--timeout: '1s' is not a number of seconds"},
+      {"timeout negative",
+       {"solve", "--dimacs", easy_file(), "--timeout", "-1"},
+       "",
+       2,
+       "--timeout: '-1' is not a number of seconds"},
+      {"timeout past milliseconds",
+       {"solve", "--dimacs", easy_file(), "--timeout", "0.0001"},
+       "",
+       2,
+       "--timeout: 0.0001 is out of range"},
+      {"bench shard beyond its count",
+       {"bench", "--track", "num_variables=5,clauses_to_variables_ratio=1000", "--count", "4",
+        "--shard", "3/3"},
+       "",
+       2,
+       "--shard: 3 is out of range (0 to 2)"},
+      {"bench shard not K/N",
+       {"bench", "--track", "num_variables=5,clauses_to_variables_ratio=1000", "--count", "4",
+        "--shard", "3"},
+       "",
+       2,
+       "--shard: '3' is not of the form K/N"},
+      {"bench timeout not a number",
+       {"bench", "--track", "num_variables=5,clauses_to_variables_ratio=1000", "--count", "4",
+        "--timeout", "soon"},
+       "",
+       2,
+       "--timeout: 'soon' is not a number of seconds"},
       {"help of a missing module",
        {"help", "--module", "/nonexistent/m.so"},
        "",
@@ -282,7 +335,7 @@ TEST(KelSolve, ExhaustedBudgetEndsWith87) {
   std::vector<std::string> rows = lines_of(bench.out);
   ASSERT_EQ(rows.size(), 3u) << bench.out;
   for (std::size_t i = 1; i < rows.size(); ++i) {
-    EXPECT_NE(rows[i].find(",false,87,fuel exhausted,"), std::string::npos) << rows[i];
+    EXPECT_NE(rows[i].find(",87,fuel,,"), std::string::npos) << rows[i];
     // The signature the module printed before ending the child is kept.
     EXPECT_TRUE(std::regex_search(rows[i], std::regex(",[1-9][0-9]*$"))) << rows[i];
   }
@@ -365,22 +418,87 @@ TEST(KelBench, CsvRowsFollowTheSeedsAndTheJobCountChangesNothing) {
     EXPECT_EQ(run.err, "") << "no progress line when standard error is not a terminal";
     std::vector<std::string> rows = lines_of(run.out);
     ASSERT_EQ(rows.size(), 5u) << run.out;
-    EXPECT_EQ(rows[0], "index,seed,solved,status,error,deliveries,fuel_used,seconds,"
-                       "max_memory_usage,total_memory_usage,runtime_signature");
+    EXPECT_EQ(rows[0], "index,count,seed,track,fuel_budget,timeout,host,status,outcome,error,"
+                       "deliveries,fuel_used,seconds,max_memory_usage,total_memory_usage,"
+                       "runtime_signature");
+    // Rows come as the children finish: in any order.
+    std::sort(rows.begin() + 1, rows.end(), [](const std::string& a, const std::string& b) {
+      return std::stoi(a) < std::stoi(b);
+    });
     // The first 8 bytes, little-endian, plus the index, wrapping; the other 24 bytes stay.
     const char* seeds[] = {"ffffffffffffffff", "0000000000000000", "0100000000000000",
                            "0200000000000000"};
+    const std::string batch = ",\"num_variables=8,clauses_to_variables_ratio=2000\",100000000,60,";
     for (int i = 0; i < 4; ++i) {
-      std::string prefix = std::to_string(i) + "," + seeds[i] + std::string(48, '0') + ",";
+      std::string prefix = std::to_string(i) + ",4," + seeds[i] + std::string(48, '0') + batch;
       EXPECT_EQ(rows[i + 1].rfind(prefix, 0), 0u) << rows[i + 1];
-      EXPECT_TRUE(std::regex_search(rows[i + 1], std::regex("^[^,]*,[^,]*,(true|false),0,")))
+      std::smatch m;
+      ASSERT_TRUE(std::regex_search(rows[i + 1], m, std::regex(",0,(solved|unsolved),,")))
           << rows[i + 1];
-      // The seed and solved columns are the run's outcome; timing columns differ.
-      rows_by_jobs[k].push_back(rows[i + 1].substr(0, rows[i + 1].find(",0,")));
+      // The seed and the outcome are the run's; the host and the timing columns are not.
+      rows_by_jobs[k].push_back(prefix + m[1].str());
     }
     ++k;
   }
   EXPECT_EQ(rows_by_jobs[0], rows_by_jobs[1]);
+}
+
+// Each way a challenge can end has its outcome, its status and its count in the summary.
+TEST(KelBench, EveryOutcomeHasItsRowAndItsCount) {
+  struct Case {
+    const char* outcome;
+    std::vector<std::string> args;
+    const char* status;
+  } cases[] = {
+      {"solved", {"--track", "num_variables=100,clauses_to_variables_ratio=3000"}, "0"},
+      // Preprocessing finds the contradiction among 300 clauses over 3 variables and returns.
+      {"unsolved", {"--track", "num_variables=3,clauses_to_variables_ratio=100000"}, "0"},
+      {"fuel",
+       {"--track", "num_variables=100,clauses_to_variables_ratio=3000", "--fuel", "0"},
+       "87"},
+      // Challenge 0 at 20 variables and ratio 4267 is unsatisfiable: only the limit ends it.
+      {"timeout",
+       {"--track", "num_variables=20,clauses_to_variables_ratio=4267", "--timeout", "0.2"},
+       "137"},
+  };
+  const char* names[] = {"solved", "unsolved", "fuel", "timeout", "error"};
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"bench", "--count", "1"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    std::vector<std::string> json = args;
+    json.insert(json.end(), {"--format", "json"});
+    KelRun rows = run_kel(json);
+    ASSERT_EQ(rows.status, 0) << c.outcome << ": " << rows.err;
+    Fields row = parse_flat_object(lines_of(rows.out).at(0));
+    EXPECT_EQ(row["outcome"], c.outcome);
+    EXPECT_EQ(row["status"], c.status) << c.outcome;
+    EXPECT_EQ(row["error"], "null") << c.outcome;
+
+    KelRun table = run_kel(args);
+    std::string counts = "outcomes:   ";
+    for (const char* name : names)
+      counts += std::string(" ") + (name == std::string(c.outcome) ? "1 " : "0 ") + name +
+                (name == std::string("error") ? "\n" : ",");
+    EXPECT_NE(table.out.find(counts), std::string::npos) << counts << "\n" << table.out;
+  }
+}
+
+// With --solutions every row carries the Solution text of its last delivery, and that text is
+// the challenge's solution as kel verify sees it.
+TEST(KelBench, SolutionsAreTheDeliveriesThemselves) {
+  const std::string track = "num_variables=100,clauses_to_variables_ratio=3000";
+  KelRun run = run_kel({"bench", "--track", track, "--count", "3", "--solutions", "--format",
+                        "json", "--shard", "1/2"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> rows = lines_of(run.out);
+  ASSERT_EQ(rows.size(), 1u) << "shard 1/2 of 3 holds only index 1\n" << run.out;
+  Fields row = parse_flat_object(rows[0]);
+  EXPECT_EQ(row["index"], "1");
+  EXPECT_EQ(row["count"], "3");
+  EXPECT_EQ(row["seed"], "01" + std::string(62, '0'));
+  KelRun verified = run_kel(
+      {"verify", "--track", track, "--seed", row["seed"], "--solution", row["solution_text"]});
+  EXPECT_EQ(verified.status, 0) << verified.out << verified.err;
 }
 
 TEST(KelBench, SummaryAndPlot) {
@@ -389,8 +507,10 @@ TEST(KelBench, SummaryAndPlot) {
                         "--count", "5", "--fuel", "100000000", "--plot", plot});
   ASSERT_EQ(run.status, 0) << run.err;
   for (const char* line :
-       {"track:       num_variables=6,clauses_to_variables_ratio=1000\n", "solved:      ", "/5 (",
-        "fuel used:   median ", ", p90 ", ", max ", "seconds:     median ", "peak memory: "})
+       {"track:       num_variables=6,clauses_to_variables_ratio=1000\n", "challenges:  5\n",
+        "limits:      fuel 100,000,000, time 60 s per challenge\n", "solved:      ", "/5 (",
+        "outcomes:    ", "fuel used:   median ", ", p90 ", ", max ", "seconds:     median ",
+        "peak memory: ", "wall time:   "})
     EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
   std::ifstream in(plot);
   std::stringstream svg;
@@ -410,7 +530,7 @@ TEST(KelBench, SummaryAndPlot) {
 TEST(KelHelp, ListsEveryOptionWithItsDefault) {
   KelRun top = run_kel({"--help"});
   EXPECT_EQ(top.status, 0);
-  for (const char* sub : {"solve", "help", "generate", "verify", "bench"})
+  for (const char* sub : {"solve", "help", "generate", "verify", "bench", "report"})
     EXPECT_NE(top.out.find(std::string("  ") + sub), std::string::npos) << sub;
 
   struct Case {
@@ -420,18 +540,28 @@ TEST(KelHelp, ListsEveryOptionWithItsDefault) {
       {"solve",
        {"--challenge FILE", "--dimacs FILE", "--seed HEX64=all zero bytes", "--track TRACK",
         "--fuel N=9223372036854775807", "--hyperparameters TEXT=absent", "--repeat K=1",
-        "--memory-limit BYTES=no limit", "--format FORMAT:{text,json,competition}=text",
-        "--module PATH=", "Exit status"}},
-      {"verify", {"--solution TEXT|@FILE", "--challenge FILE", "--dimacs FILE", "--track TRACK"}},
+        "--memory-limit BYTES=no limit", "--timeout SECONDS=0 (none)",
+        "--format FORMAT:{text,json,competition}=text", "--module PATH=", "124 --timeout ran out"}},
+      {"verify",
+       {"--solution TEXT|@FILE", "--challenge FILE", "--dimacs FILE", "--track TRACK",
+        "Exit status: 0 satisfied, 1 not satisfied, 2"}},
       {"bench",
        {"--track TRACK", "--count N", "--seed-base HEX64=all zero bytes",
-        "--jobs J=", "--fuel N=9223372036854775807", "--format FORMAT:{table,json,csv}=table",
-        "--plot FILE.svg", "--module PATH="}},
-      {"help", {"--module PATH="}},
+        "--jobs J=", "--fuel N=9223372036854775807", "--timeout SECONDS=60",
+        "--shard K/N=the whole batch", "--solutions", "--format FORMAT:{table,json,csv}=table",
+        "--plot FILE.svg", "--module PATH=", "Exit status: 0 the batch ran", "130 or 143"}},
+      {"report",
+       {"FILE...", "--format FORMAT:{table,json,csv}=table", "--plot FILE.svg",
+        "Exit status: 0 every challenge of the batch has its row; 1 some have none"}},
+      {"generate", {"--seed", "--track", "-o,--output", "Exit status: 0 written, 2 usage or input error"}},
+      {"help", {"--module PATH=", "Exit status: 0 the help text was written"}},
   };
   for (const Case& c : cases) {
     KelRun run = run_kel({c.subcommand, "--help"});
     EXPECT_EQ(run.status, 0) << c.subcommand;
+    // One footer, the subcommand's own: not the overview's.
+    EXPECT_EQ(run.out.find("Exit status"), run.out.rfind("Exit status")) << c.subcommand;
+    EXPECT_EQ(run.out.find("Each subcommand has its own"), std::string::npos) << c.subcommand;
     for (const std::string& e : c.expected)
       EXPECT_NE(run.out.find(e), std::string::npos) << c.subcommand << ": " << e << "\n" << run.out;
   }

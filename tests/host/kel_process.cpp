@@ -44,22 +44,31 @@ std::string temp_file(const std::string& name, const std::string& text) {
   return path;
 }
 
-KelRun run_kel(const std::vector<std::string>& args, const std::string& input,
-               const KelLimits& limits) {
+namespace {
+
+struct Paths {
+  std::string in, out, err;
+};
+
+Paths fresh_paths(const std::string& input) {
   static int counter = 0;
   std::string base = temp_dir() + "/run" + std::to_string(++counter);
-  std::string in_path = temp_file("run" + std::to_string(counter) + ".in", input);
-  std::string out_path = base + ".out", err_path = base + ".err";
+  return {temp_file("run" + std::to_string(counter) + ".in", input), base + ".out", base + ".err"};
+}
+
+pid_t spawn_kel(const std::vector<std::string>& args, const Paths& paths, const KelLimits& limits) {
   std::fflush(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
-    int in = open(in_path.c_str(), O_RDONLY);
-    const std::string& out_to = limits.stdout_path.empty() ? out_path : limits.stdout_path;
+    int in = open(paths.in.c_str(), O_RDONLY);
+    const std::string& out_to = limits.stdout_path.empty() ? paths.out : limits.stdout_path;
     int out = open(out_to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open(paths.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    for (int fd : {in, out, err})
+      close(fd);
     if (limits.file_size >= 0) {
       rlimit r{static_cast<rlim_t>(limits.file_size), static_cast<rlim_t>(limits.file_size)};
       setrlimit(RLIMIT_FSIZE, &r);
@@ -69,6 +78,10 @@ KelRun run_kel(const std::vector<std::string>& args, const std::string& input,
                static_cast<rlim_t>(limits.address_space)};
       setrlimit(RLIMIT_AS, &r);
     }
+    if (limits.open_files > 0) {
+      rlimit r{static_cast<rlim_t>(limits.open_files), static_cast<rlim_t>(limits.open_files)};
+      setrlimit(RLIMIT_NOFILE, &r);
+    }
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(KEL_BINARY));
     for (const std::string& a : args)
@@ -77,8 +90,12 @@ KelRun run_kel(const std::vector<std::string>& args, const std::string& input,
     execv(KEL_BINARY, argv.data());
     _exit(127);
   }
-  // A call that never ends (a budget that does not stop an unsatisfiable search) fails the
-  // test instead of hanging the suite.
+  return pid;
+}
+
+// A call that never ends (a budget that does not stop an unsatisfiable search) fails the test
+// instead of hanging the suite.
+KelRun wait_kel(pid_t pid, const Paths& paths) {
   int wstatus = 0;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (waitpid(pid, &wstatus, WNOHANG) == 0) {
@@ -92,9 +109,53 @@ KelRun run_kel(const std::vector<std::string>& args, const std::string& input,
   }
   KelRun run;
   run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-  run.out = slurp(out_path);
-  run.err = slurp(err_path);
+  run.out = slurp(paths.out);
+  run.err = slurp(paths.err);
   return run;
+}
+
+} // namespace
+
+KelRun run_kel(const std::vector<std::string>& args, const std::string& input,
+               const KelLimits& limits) {
+  Paths paths = fresh_paths(input);
+  return wait_kel(spawn_kel(args, paths, limits), paths);
+}
+
+RunningKel::RunningKel(const std::vector<std::string>& args, const KelLimits& limits) {
+  Paths paths = fresh_paths("");
+  out_path_ = paths.out;
+  err_path_ = paths.err;
+  pid_ = spawn_kel(args, paths, limits);
+}
+
+std::string RunningKel::out() const {
+  return slurp(out_path_);
+}
+
+std::vector<int> RunningKel::children() const {
+  std::vector<int> pids;
+  std::istringstream in(
+      slurp("/proc/" + std::to_string(pid_) + "/task/" + std::to_string(pid_) + "/children"));
+  for (int pid; in >> pid;)
+    pids.push_back(pid);
+  return pids;
+}
+
+KelRun RunningKel::wait() {
+  return wait_kel(pid_, Paths{"", out_path_, err_path_});
+}
+
+bool eventually(const char* what, const std::function<bool()>& ready) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!ready()) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ADD_FAILURE() << what << ": not within 60 s";
+      return false;
+    }
+    usleep(5000);
+  }
+  return true;
 }
 
 Fields parse_flat_object(const std::string& line) {

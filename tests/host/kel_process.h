@@ -2,6 +2,7 @@
 // flat JSON objects that `kel solve --format json` prints.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@ struct KelLimits {
   std::string stdout_path;      // standard output goes here (e.g. /dev/full), not collected
   long long file_size = -1;     // RLIMIT_FSIZE in bytes; -1 leaves it
   long long address_space = -1; // RLIMIT_AS in bytes; -1 leaves it
+  int open_files = 0;           // RLIMIT_NOFILE; 0 leaves it
 };
 
 // `kel args...` with `input` on standard input.
@@ -27,6 +29,27 @@ KelRun run_kel(const std::vector<std::string>& args, const std::string& input = 
 
 // The folder of the test's temporary files.
 std::string temp_dir();
+
+// A `kel` process left running, to be watched and signalled while it works.
+class RunningKel {
+public:
+  explicit RunningKel(const std::vector<std::string>& args, const KelLimits& limits = {});
+  int pid() const { return pid_; }
+  // What it has printed so far.
+  std::string out() const;
+  // Its live child processes, as the kernel lists them.
+  std::vector<int> children() const;
+  // Waits (at most 60 s, then kills it and fails the test) and collects what it printed.
+  KelRun wait();
+
+private:
+  int pid_ = -1;
+  std::string out_path_, err_path_;
+};
+
+// Polls `ready` every few milliseconds for at most 60 s; false (and a test failure naming
+// `what`) when it never held.
+bool eventually(const char* what, const std::function<bool()>& ready);
 
 // Writes `text` into a fresh file under the test's temporary folder and returns its path.
 std::string temp_file(const std::string& name, const std::string& text);

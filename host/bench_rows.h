@@ -1,0 +1,82 @@
+// The rows of a batch, as `kel bench` writes them and `kel report` reads them back: one per
+// challenge, as a JSON object on one line or a CSV record, and the summary of a set of rows.
+#pragma once
+
+#include "host/bench_plot.h"
+#include "kel-challenges/src/satisfiability/challenge.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kel::host {
+
+// How one challenge of a batch ended.
+enum class Outcome {
+  solved,   // the last delivery satisfies every clause and no error was returned
+  unsolved, // the call returned, but its last delivery does not satisfy
+  fuel,     // the module ended the child on an exhausted budget (status 87)
+  timeout,  // the parent killed the child at the time limit
+  error,    // anything else: an error returned, a refused allocation, a signal, ...
+};
+
+const char* outcome_name(Outcome outcome);
+
+// What every row of one batch shares; rows that differ in any of these are not one batch.
+struct Batch {
+  satisfiability::Track track{};
+  std::uint64_t count = 0;          // challenges in the whole batch, every shard together
+  std::int64_t fuel_budget = 0;     // the budget of every call
+  std::int64_t timeout_ms = 0;      // the time limit of one challenge; 0 for none
+  satisfiability::Seed seed_base{}; // the seed of challenge 0
+};
+
+struct Row {
+  Batch batch;
+  std::uint64_t index = 0;
+  satisfiability::Seed seed{};
+  std::string host;
+  int status = 0; // the child's exit status; 128 + N when signal N ended it
+  Outcome outcome = Outcome::error;
+  std::string error; // what went wrong, for outcome error; empty otherwise
+  std::int64_t deliveries = 0;
+  std::int64_t fuel_used = 0;
+  double seconds = 0; // the call's own time when it returned; otherwise the child's whole life
+  std::int64_t max_memory_usage = 0;
+  std::int64_t total_memory_usage = 0;
+  std::uint64_t runtime_signature = 0;
+  std::optional<std::string> solution_text; // the last delivery, with --solutions
+};
+
+// A time limit in milliseconds as rows and summaries write it: "60", "0.25".
+std::string seconds_text(std::int64_t milliseconds);
+
+// One row as a JSON object on one line, without the newline.
+std::string row_json(const Row& row);
+// The CSV header and one record, without the newline; `solutions` adds the solution_text column.
+std::string csv_header(bool solutions);
+std::string row_csv(const Row& row, bool solutions);
+
+// Reads one line written by row_json. False with `error` set when it is not such a row.
+bool read_row_json(std::string_view line, Row& row, std::string& error);
+
+struct SummaryContext {
+  std::optional<std::string> shard;       // "3/8", for a bench run of one shard
+  std::optional<double> wall_seconds;     // a bench run's own wall time
+  std::vector<std::uint64_t> missing;     // indices below count that no row holds (kel report)
+  std::optional<std::string> interrupted; // the signal that stopped a bench run early
+};
+
+// The summary table of `rows` (all of `batch`): outcomes, fuel and seconds of the solved ones,
+// the peak memory, and what the context adds. Several lines, each ending in a newline.
+std::string summary_text(const Batch& batch, const std::vector<Row>& rows,
+                         const SummaryContext& context);
+
+// "5, 7-9, 12": the indices, ascending, as ranges; at most `limit` ranges, then ", ...".
+std::string index_ranges(const std::vector<std::uint64_t>& sorted, std::size_t limit = 20);
+
+std::vector<PlotPoint> plot_points(const std::vector<Row>& rows);
+
+} // namespace kel::host
