@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 CONFIGURE = cmake -S . -B $(BUILD) -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 $(CMAKE_FLAGS)
 
-.PHONY: help deps build demo test test-asan test-tsan bench bench-peers fuzz clean
+.PHONY: help deps build demo test test-asan test-tsan test-slurm bench bench-peers fuzz clean
 
 # `make` alone: what there is to run.
 help:
@@ -16,6 +16,7 @@ help:
 	@echo "make fuzz         the libFuzzer targets, 60 s each (build-fuzz/)"
 	@echo "make test-asan    the test suite under AddressSanitizer and UBSan (build-asan/)"
 	@echo "make test-tsan    the concurrency tests under ThreadSanitizer (build-tsan/)"
+	@echo "make test-slurm   as root: a batch as a Slurm job array on a one-node cluster of its own"
 	@echo "make clean        remove the build folders"
 	@echo "Then: $(BUILD)/bin/kel --help"
 
@@ -39,6 +40,11 @@ test-asan: deps
 test-tsan: deps
 	$(MAKE) build BUILD=build-tsan CMAKE_FLAGS="$(CMAKE_FLAGS) -DKEL_SANITIZE=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo"
 	@scripts/test build-tsan -L concurrency
+
+# A one-node Slurm cluster of its own runs a batch as a job array (as root).
+test-slurm: build
+	@scripts/install-deps --slurm
+	@tests/slurm/run $(BUILD)
 
 bench: build
 	@scripts/bench $(BUILD)
