@@ -12,7 +12,7 @@ namespace kel::test {
 namespace {
 
 // Every challenge here is solved before the solver's first restart, so each delivery is fixed
-// by the seed alone (from the first restart on, the process's hash keys take part).
+// by the seed alone, whatever the solver does at a restart with its per-process hash keys.
 const std::string track = "num_variables=100,clauses_to_variables_ratio=3000";
 
 std::vector<std::string> bench(std::vector<std::string> extra) {
