@@ -188,7 +188,7 @@ void add_report_command(CLI::App& app) {
   report
       ->add_option("files", options->files,
                    "files of rows from kel bench --format json (- for standard input)")
-      ->type_name("FILE...")
+      ->type_name("FILE")
       ->required();
   report
       ->add_option("--format", options->format,

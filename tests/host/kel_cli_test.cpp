@@ -551,7 +551,7 @@ TEST(KelHelp, ListsEveryOptionWithItsDefault) {
         "--shard K/N=the whole batch", "--solutions", "--format FORMAT:{table,json,csv}=table",
         "--plot FILE.svg", "--module PATH=", "Exit status: 0 the batch ran", "130 or 143"}},
       {"report",
-       {"FILE...", "--format FORMAT:{table,json,csv}=table", "--plot FILE.svg",
+       {"files FILE ... REQUIRED", "--format FORMAT:{table,json,csv}=table", "--plot FILE.svg",
         "Exit status: 0 every challenge of the batch has its row; 1 some have none"}},
       {"generate", {"--seed", "--track", "-o,--output", "Exit status: 0 written, 2 usage or input error"}},
       {"help", {"--module PATH=", "Exit status: 0 the help text was written"}},
