@@ -553,7 +553,8 @@ TEST(KelHelp, ListsEveryOptionWithItsDefault) {
       {"report",
        {"files FILE ... REQUIRED", "--format FORMAT:{table,json,csv}=table", "--plot FILE.svg",
         "Exit status: 0 every challenge of the batch has its row; 1 some have none"}},
-      {"generate", {"--seed", "--track", "-o,--output", "Exit status: 0 written, 2 usage or input error"}},
+      {"generate",
+       {"--seed", "--track", "-o,--output", "Exit status: 0 written, 2 usage or input error"}},
       {"help", {"--module PATH=", "Exit status: 0 the help text was written"}},
   };
   for (const Case& c : cases) {
