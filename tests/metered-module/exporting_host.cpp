@@ -2,7 +2,7 @@
 // (-rdynamic), as `kel` does. It loads the metered module, makes one call and prints
 // "<fuel used> <signature change> <exported copies found> <fuel at load> <signature at load>":
 // the module must charge exactly what it charges in a host that exports nothing of the kind.
-#include "tests/metering/metering_support.h"
+#include "tests/metered-module/metering_support.h"
 
 #include <cstdio>
 #include <dlfcn.h>

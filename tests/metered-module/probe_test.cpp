@@ -1,6 +1,6 @@
 // The probe library, metered in both forms: what one commit does, loops charged on every pass
 // and committed once, and the forms' agreement through calls, loops and unwinding.
-#include "tests/metering/metering_support.h"
+#include "tests/metered-module/metering_support.h"
 
 #include <gtest/gtest.h>
 

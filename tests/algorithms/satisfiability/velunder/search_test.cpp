@@ -1,7 +1,7 @@
 #include "kel-algorithms/src/satisfiability/velunder/search.h"
 #include "kel-challenges/src/random/sampling.h"
 #include "kel/core/failure.h"
-#include "tests/solver/solver_test_support.h"
+#include "tests/algorithms/satisfiability/velunder/solver_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The real metered module, in both pass forms: the budget that equals a call's total charge,
 // exhaustion, the signature of repeated calls, the forms' agreement at every budget, and a host
 // that exports copies of the module's own code.
-#include "tests/metering/metering_support.h"
+#include "tests/metered-module/metering_support.h"
 
 #include "kel/runtime/abi.h"
 

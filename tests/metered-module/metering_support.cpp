@@ -1,4 +1,4 @@
-#include "tests/metering/metering_support.h"
+#include "tests/metered-module/metering_support.h"
 
 #include <cstdio>
 #include <dlfcn.h>

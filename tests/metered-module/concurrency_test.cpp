@@ -1,7 +1,7 @@
 // Calls on several threads add into the same exported figures: the pending counters are per
 // thread and every commit is one atomic update, so N calls use N times the fuel of one and
 // fold N copies of its signature change.
-#include "tests/metering/metering_support.h"
+#include "tests/metered-module/metering_support.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "kel-algorithms/src/satisfiability/velunder/preprocess_clauses.h"
 #include "kel/core/failure.h"
 #include "kel/runtime/counters.h"
-#include "tests/solver/solver_test_support.h"
+#include "tests/algorithms/satisfiability/velunder/solver_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "kel-algorithms/src/satisfiability/velunder/mod.h"
-#include "tests/solver/solver_test_support.h"
+#include "tests/algorithms/satisfiability/velunder/solver_test_support.h"
 
 #include <gtest/gtest.h>
 
