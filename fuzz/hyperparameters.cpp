@@ -15,12 +15,12 @@
 namespace {
 
 // (1) (-2) (1 2 3) over three variables: forced 1 true, 2 false; 3 stays false.
-const std::int32_t clause_a[] = {1};
-const std::int32_t clause_b[] = {-2};
-const std::int32_t clause_c[] = {1, 2, 3};
-const kel_list clauses[] = {{1, const_cast<std::int32_t*>(clause_a), 1},
-                            {1, const_cast<std::int32_t*>(clause_b), 1},
-                            {3, const_cast<std::int32_t*>(clause_c), 3}};
+const std::int32_t kClauseA[] = {1};
+const std::int32_t kClauseB[] = {-2};
+const std::int32_t kClauseC[] = {1, 2, 3};
+const kel_list kClauses[] = {{1, const_cast<std::int32_t*>(kClauseA), 1},
+                             {1, const_cast<std::int32_t*>(kClauseB), 1},
+                             {3, const_cast<std::int32_t*>(kClauseC), 3}};
 
 struct Deliveries {
   int count = 0;
@@ -40,7 +40,7 @@ kel_error* collect(void* context, const kel_solution* solution) {
   return nullptr;
 }
 
-const kel_callable_vtable collector{{}, collect};
+const kel_callable_vtable kCollector{{}, collect};
 
 [[noreturn]] void finding(const char* what) {
   std::fprintf(stderr, "hyperparameters fuzz: %s\n", what);
@@ -52,7 +52,7 @@ const kel_callable_vtable collector{{}, collect};
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   kel::host::reset_allocator_tally();
   kel_challenge challenge{};
-  challenge.clauses = {3, const_cast<kel_list*>(clauses), 3};
+  challenge.clauses = {3, const_cast<kel_list*>(kClauses), 3};
   challenge.num_variables = 3;
 
   // The text buffer comes from the host allocator, as a host hands it over. Every other input
@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   Deliveries deliveries;
-  kel_error* error = entry_point(&challenge, &deliveries, &collector, &record);
+  kel_error* error = entry_point(&challenge, &deliveries, &kCollector, &record);
   if (error != nullptr) {
     const char* ptr = nullptr;
     std::size_t len = 0;

@@ -21,12 +21,12 @@ namespace kel::fuzz {
 
 // An error quotes at most 60 bytes of its input at a time (each escaped to at most 4), and at most
 // twice: whatever the input, the line stays short.
-inline constexpr std::size_t longest_error = 1024;
+inline constexpr std::size_t kLongestError = 1024;
 
 inline void check_error(const char* target, const std::string& error) {
   if (error.empty()) finding(target, "refused without an error message");
   if (error.find('\n') != std::string::npos) finding(target, "an error of more than one line");
-  if (error.size() > longest_error)
+  if (error.size() > kLongestError)
     finding(target, "an error of " + std::to_string(error.size()) + " bytes");
 }
 
@@ -64,14 +64,14 @@ inline std::string_view as_text(const std::uint8_t* data, std::size_t size) {
 // How many bytes the zlib stream inside a base64 text inflates to, counted up to `cap` (reaching
 // it means at least that many); -1 when the text is not base64 of a complete zlib stream.
 inline std::int64_t inflated_size(std::string_view text, std::uint64_t cap) {
-  static const std::string alphabet =
+  static const std::string kAlphabet =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string packed;
   std::uint32_t bits = 0;
   int count = 0;
   for (char c : text) {
     if (c == '=') break;
-    std::size_t v = alphabet.find(c);
+    std::size_t v = kAlphabet.find(c);
     if (v == std::string::npos) return -1;
     bits = bits << 6 | static_cast<std::uint32_t>(v);
     count += 6;

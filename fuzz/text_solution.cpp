@@ -10,7 +10,7 @@ namespace {
 using namespace kel::satisfiability;
 using kel::fuzz::finding;
 
-constexpr const char* target = "text_solution";
+constexpr const char* kTarget = "text_solution";
 
 void check_written(const Solution& solution);
 
@@ -21,9 +21,9 @@ bool same(const Solution& a, const Solution& b) {
 }
 
 void check_solution(const std::optional<Solution>& solution, const std::string& error) {
-  if (!solution) return kel::fuzz::check_error(target, error);
+  if (!solution) return kel::fuzz::check_error(kTarget, error);
   for (std::uint8_t b : solution->variables)
-    if (b > 1) finding(target, "a variable that is neither 0 nor 1");
+    if (b > 1) finding(kTarget, "a variable that is neither 0 nor 1");
   check_written(*solution);
 }
 
@@ -32,15 +32,15 @@ void check_solution(const std::optional<Solution>& solution, const std::string& 
 void check_count(std::string_view text, const Solution& solution) {
   const std::uint64_t n = solution.variables.size();
   if (kel::fuzz::inflated_size(text, 8 + n + 1) != static_cast<std::int64_t>(8 + n))
-    finding(target, "accepted a text that does not inflate to 8 + its count bytes");
+    finding(kTarget, "accepted a text that does not inflate to 8 + its count bytes");
   std::string error;
   auto expected = read_solution_text(text, n, error);
   if (!expected || !same(*expected, solution))
-    finding(target, "refused when its own count is expected: " + error);
+    finding(kTarget, "refused when its own count is expected: " + error);
   for (std::uint64_t other : {n + 1, n - 1}) {
     error.clear();
-    if (read_solution_text(text, other, error)) finding(target, "accepted another count");
-    kel::fuzz::check_error(target, error);
+    if (read_solution_text(text, other, error)) finding(kTarget, "accepted another count");
+    kel::fuzz::check_error(kTarget, error);
   }
 }
 
@@ -49,11 +49,11 @@ void check_written(const Solution& solution) {
   std::string written = write_solution_text(solution);
   std::string again_error;
   auto again = read_solution_text(written, again_error);
-  if (!again) finding(target, "written solution is refused: " + again_error);
-  if (!same(*again, solution)) finding(target, "written solution reads back to another value");
+  if (!again) finding(kTarget, "written solution is refused: " + again_error);
+  if (!same(*again, solution)) finding(kTarget, "written solution reads back to another value");
   check_count(written, solution);
   if (write_solution_text(*again) != written)
-    finding(target, "solution writes differently the second time");
+    finding(kTarget, "solution writes differently the second time");
 }
 
 } // namespace
@@ -70,8 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::uint64_t count : {0, 3}) {
       std::string counted_error;
       if (read_solution_text(text, count, counted_error))
-        finding(target, "accepted only when a count is expected");
-      kel::fuzz::check_error(target, counted_error);
+        finding(kTarget, "accepted only when a count is expected");
+      kel::fuzz::check_error(kTarget, counted_error);
     }
   }
   error.clear();
@@ -80,16 +80,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   error.clear();
   auto record = read_solution_data(text, error);
   if (!record) {
-    kel::fuzz::check_error(target, error);
+    kel::fuzz::check_error(kTarget, error);
   } else {
     std::string written = write_solution_data(*record);
     std::string again_error;
     auto again = read_solution_data(written, again_error);
-    if (!again) finding(target, "written SolutionData is refused: " + again_error);
+    if (!again) finding(kTarget, "written SolutionData is refused: " + again_error);
     if (again->num_variables != record->num_variables || !(again->solution == record->solution))
-      finding(target, "written SolutionData reads back to another value: " + written);
+      finding(kTarget, "written SolutionData reads back to another value: " + written);
     if (write_solution_data(*again) != written)
-      finding(target, "SolutionData writes differently the second time");
+      finding(kTarget, "SolutionData writes differently the second time");
   }
   return 0;
 }

@@ -12,22 +12,22 @@ namespace {
 using namespace kel::satisfiability;
 using kel::fuzz::finding;
 
-constexpr const char* target = "text_track";
+constexpr const char* kTarget = "text_track";
 
 void check_track(const std::optional<Track>& track, const std::string& error) {
-  if (!track) return kel::fuzz::check_error(target, error);
+  if (!track) return kel::fuzz::check_error(kTarget, error);
   std::string written = write_track(*track);
   std::string again_error;
   auto again = read_track(written, again_error);
-  if (!again) finding(target, "written track is refused: " + written + ": " + again_error);
+  if (!again) finding(kTarget, "written track is refused: " + written + ": " + again_error);
   if (again->num_variables != track->num_variables ||
       again->clauses_to_variables_ratio != track->clauses_to_variables_ratio)
-    finding(target, "written track reads back to another value: " + written);
-  if (write_track(*again) != written) finding(target, "track writes differently the second time");
+    finding(kTarget, "written track reads back to another value: " + written);
+  if (write_track(*again) != written) finding(kTarget, "track writes differently the second time");
   // The JSON string form of the written text reads the same.
   auto quoted = read_track_value("\"" + written + "\"", again_error);
   if (!quoted || quoted->num_variables != track->num_variables)
-    finding(target, "the quoted written track is refused or differs: " + written);
+    finding(kTarget, "the quoted written track is refused or differs: " + written);
 }
 
 } // namespace
@@ -42,17 +42,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   error.clear();
   auto seed = parse_seed_hex(text, error);
   if (!seed) {
-    kel::fuzz::check_error(target, error);
+    kel::fuzz::check_error(kTarget, error);
   } else {
     std::string written = format_seed_hex(*seed);
     std::string again_error;
     auto again = parse_seed_hex(written, again_error);
     if (!again || std::memcmp(again->bytes, seed->bytes, 32) != 0)
-      finding(target, "written seed does not read back: " + written);
+      finding(kTarget, "written seed does not read back: " + written);
     bool lower = true;
     for (char c : text)
       lower &= !std::isupper(static_cast<unsigned char>(c));
-    if (lower && written != text) finding(target, "canonical seed text changed: " + written);
+    if (lower && written != text) finding(kTarget, "canonical seed text changed: " + written);
   }
   return 0;
 }

@@ -8,8 +8,8 @@ namespace kel::host {
 
 namespace {
 
-constexpr double panel_width = 500, height = 430;
-constexpr double left = 80, right = 24, top = 64, bottom = 70; // margins inside a panel
+constexpr double kPanelWidth = 500, kHeight = 430;
+constexpr double kLeft = 80, kRight = 24, kTop = 64, kBottom = 70; // margins inside a panel
 
 std::string num(double v) {
   char out[32];
@@ -85,14 +85,14 @@ Axis resource_axis(const std::vector<double>& values) {
 
 std::string panel(double x0, const std::vector<double>& solved_values, std::size_t total,
                   const std::string& title, const std::string& x_label) {
-  const double px0 = x0 + left, px1 = x0 + panel_width - right;
-  const double py0 = height - bottom, py1 = top; // y grows upward on the plot
+  const double px0 = x0 + kLeft, px1 = x0 + kPanelWidth - kRight;
+  const double py0 = kHeight - kBottom, py1 = kTop; // y grows upward on the plot
   Axis x = resource_axis(solved_values);
   double y_max = static_cast<double>(std::max<std::size_t>(total, 1));
   auto ypos = [&](double count) { return py0 + (count / y_max) * (py1 - py0); };
 
   std::string s;
-  s += "<text x=\"" + num((px0 + px1) / 2) + "\" y=\"" + num(top - 22) +
+  s += "<text x=\"" + num((px0 + px1) / 2) + "\" y=\"" + num(kTop - 22) +
        "\" text-anchor=\"middle\" font-size=\"15\" font-weight=\"bold\">" + escaped(title) +
        "</text>\n";
   s += "<rect x=\"" + num(px0) + "\" y=\"" + num(py1) + "\" width=\"" + num(px1 - px0) +
@@ -134,7 +134,7 @@ std::string panel(double x0, const std::vector<double>& solved_values, std::size
            "\" text-anchor=\"middle\" font-size=\"12\">" + short_number(t) + "</text>\n";
     }
   }
-  s += "<text x=\"" + num((px0 + px1) / 2) + "\" y=\"" + num(height - 24) +
+  s += "<text x=\"" + num((px0 + px1) / 2) + "\" y=\"" + num(kHeight - 24) +
        "\" text-anchor=\"middle\" font-size=\"13\">" + escaped(x_label) +
        (x.log ? " (log scale)" : "") + "</text>\n";
   double ymid = (py0 + py1) / 2;
@@ -179,17 +179,17 @@ std::string cactus_plot_svg(const std::vector<PlotPoint>& points, const std::str
   std::sort(seconds.begin(), seconds.end());
   std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                   "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
-                  num(2 * panel_width) + "\" height=\"" + num(height) + "\" viewBox=\"0 0 " +
-                  num(2 * panel_width) + " " + num(height) +
+                  num(2 * kPanelWidth) + "\" height=\"" + num(kHeight) + "\" viewBox=\"0 0 " +
+                  num(2 * kPanelWidth) + " " + num(kHeight) +
                   "\" font-family=\"sans-serif\">\n"
                   "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-  s += "<text x=\"" + num(panel_width) +
+  s += "<text x=\"" + num(kPanelWidth) +
        "\" y=\"20\" text-anchor=\"middle\" font-size=\"13\" fill=\"#444\">" +
        escaped("kel bench: " + title + ", " + std::to_string(fuel.size()) + " of " +
                std::to_string(points.size()) + " solved") +
        "</text>\n";
   s += panel(0, fuel, points.size(), "Solved against fuel", "fuel used");
-  s += panel(panel_width, seconds, points.size(), "Solved against time", "seconds");
+  s += panel(kPanelWidth, seconds, points.size(), "Solved against time", "seconds");
   return s + "</svg>\n";
 }
 

@@ -14,9 +14,9 @@ namespace kel::host {
 
 namespace {
 
-constexpr const char* outcome_names[] = {"solved", "unsolved", "fuel", "timeout", "error"};
-constexpr Outcome outcomes[] = {Outcome::solved, Outcome::unsolved, Outcome::fuel, Outcome::timeout,
-                                Outcome::error};
+constexpr const char* kOutcomeNames[] = {"solved", "unsolved", "fuel", "timeout", "error"};
+constexpr Outcome kOutcomes[] = {Outcome::solved, Outcome::unsolved, Outcome::fuel,
+                                 Outcome::timeout, Outcome::error};
 
 std::string csv_field(const std::string& text) {
   if (text.find_first_of(",\"\n\r") == std::string::npos) return text;
@@ -131,24 +131,24 @@ public:
 
 private:
   static bool known(const std::string& key) {
-    static const char* const keys[] = {"index",
-                                       "count",
-                                       "seed",
-                                       "track",
-                                       "fuel_budget",
-                                       "timeout",
-                                       "host",
-                                       "status",
-                                       "outcome",
-                                       "error",
-                                       "deliveries",
-                                       "fuel_used",
-                                       "seconds",
-                                       "max_memory_usage",
-                                       "total_memory_usage",
-                                       "runtime_signature",
-                                       "solution_text"};
-    return std::find(std::begin(keys), std::end(keys), key) != std::end(keys);
+    static const char* const kKeys[] = {"index",
+                                        "count",
+                                        "seed",
+                                        "track",
+                                        "fuel_budget",
+                                        "timeout",
+                                        "host",
+                                        "status",
+                                        "outcome",
+                                        "error",
+                                        "deliveries",
+                                        "fuel_used",
+                                        "seconds",
+                                        "max_memory_usage",
+                                        "total_memory_usage",
+                                        "runtime_signature",
+                                        "solution_text"};
+    return std::find(std::begin(kKeys), std::end(kKeys), key) != std::end(kKeys);
   }
 
   FlatObject& object_;
@@ -167,7 +167,7 @@ double percentile(std::vector<double> values, double p) {
 } // namespace
 
 const char* outcome_name(Outcome outcome) {
-  return outcome_names[static_cast<int>(outcome)];
+  return kOutcomeNames[static_cast<int>(outcome)];
 }
 
 std::string seconds_text(std::int64_t milliseconds) {
@@ -275,9 +275,9 @@ bool read_row_json(std::string_view line, Row& row, std::string& error) {
   row.batch.track = *parsed_track;
   if (!(timeout >= 0 && timeout < 1e12)) return in.fail("\"timeout\" is out of range");
   row.batch.timeout_ms = std::llround(timeout * 1000);
-  auto name = std::find(std::begin(outcome_names), std::end(outcome_names), outcome);
-  if (name == std::end(outcome_names)) return in.fail("unknown outcome \"" + outcome + "\"");
-  row.outcome = outcomes[name - std::begin(outcome_names)];
+  auto name = std::find(std::begin(kOutcomeNames), std::end(kOutcomeNames), outcome);
+  if (name == std::end(kOutcomeNames)) return in.fail("unknown outcome \"" + outcome + "\"");
+  row.outcome = kOutcomes[name - std::begin(kOutcomeNames)];
   char* end = nullptr;
   row.runtime_signature = std::strtoull(signature.c_str(), &end, 10);
   if (signature.empty() || *end != '\0' || signature[0] == '-')
@@ -337,7 +337,7 @@ std::string summary_text(const Batch& batch, const std::vector<Row>& rows,
   out += line;
   out += "outcomes:   ";
   for (int o = 0; o < 5; ++o)
-    out += std::string(" ") + std::to_string(by_outcome[o]) + " " + outcome_names[o] +
+    out += std::string(" ") + std::to_string(by_outcome[o]) + " " + kOutcomeNames[o] +
            (o < 4 ? "," : "\n");
   if (fuel.empty()) {
     out += "fuel used:   (none solved)\nseconds:     (none solved)\n";

@@ -43,7 +43,7 @@ struct BenchOptions {
   std::string count;
   std::string seed_base;
   std::string jobs;
-  std::string fuel = std::to_string(default_fuel);
+  std::string fuel = std::to_string(kDefaultFuel);
   std::string timeout = "60";
   std::string shard;
   bool solutions = false;
@@ -544,7 +544,7 @@ void add_bench_command(CLI::App& app) {
                     " (the number of cores)");
   bench->add_option("--fuel", options->fuel, "the fuel budget of every call")
       ->type_name("N")
-      ->default_str(std::to_string(default_fuel) + " (2^63-1)");
+      ->default_str(std::to_string(kDefaultFuel) + " (2^63-1)");
   bench
       ->add_option("--timeout", options->timeout,
                    "the wall-clock limit of one challenge, in seconds (0: none); a child still "

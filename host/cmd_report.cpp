@@ -29,7 +29,7 @@ struct ReportOptions {
 
 // A row holds one Solution text, about 1.4 bytes per variable: far below this at any size the
 // generator builds in memory.
-constexpr std::size_t max_row_bytes = std::size_t{256} << 20;
+constexpr std::size_t kMaxRowBytes = std::size_t{256} << 20;
 
 // Calls `on_line(text, number)` for each line of `path` (`-`: standard input).
 template <typename OnLine> void for_each_line(const std::string& path, OnLine on_line) {
@@ -46,9 +46,9 @@ template <typename OnLine> void for_each_line(const std::string& path, OnLine on
         const char* end = static_cast<const char*>(std::memchr(buffer + begin, '\n', n - begin));
         std::size_t stop = end == nullptr ? n : static_cast<std::size_t>(end - buffer);
         line.append(buffer + begin, stop - begin);
-        if (line.size() > max_row_bytes)
+        if (line.size() > kMaxRowBytes)
           input_error(shown_path(path) + ":" + std::to_string(number) +
-                      ": not a row: longer than " + std::to_string(max_row_bytes >> 20) + " MiB");
+                      ": not a row: longer than " + std::to_string(kMaxRowBytes >> 20) + " MiB");
         if (end == nullptr) break;
         on_line(line, number++);
         line.clear();

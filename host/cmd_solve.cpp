@@ -26,7 +26,7 @@ namespace {
 
 struct SolveOptions {
   ChallengeOptions challenge;
-  std::string fuel = std::to_string(default_fuel);
+  std::string fuel = std::to_string(kDefaultFuel);
   std::string hyperparameters;
   CLI::Option* hyperparameters_option = nullptr;
   std::string repeat = "1";
@@ -158,7 +158,7 @@ void add_solve_command(CLI::App& app) {
   add_challenge_options(*solve, options->challenge);
   solve->add_option("--fuel", options->fuel, "the fuel budget written before every call")
       ->type_name("N")
-      ->default_str(std::to_string(default_fuel) + " (2^63-1)");
+      ->default_str(std::to_string(kDefaultFuel) + " (2^63-1)");
   options->hyperparameters_option = solve
                                         ->add_option("--hyperparameters", options->hyperparameters,
                                                      "the hyperparameters text, a JSON object")

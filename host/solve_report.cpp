@@ -106,7 +106,7 @@ std::string json_report(const SolveResult& r) {
 }
 
 std::string human_bytes(double bytes) {
-  static const char* const units[] = {"B", "KiB", "MiB", "GiB", "TiB"};
+  static const char* const kUnits[] = {"B", "KiB", "MiB", "GiB", "TiB"};
   int unit = 0;
   double magnitude = bytes < 0 ? -bytes : bytes;
   while (magnitude >= 1024 && unit < 4) {
@@ -118,7 +118,7 @@ std::string human_bytes(double bytes) {
   if (unit == 0)
     std::snprintf(out, sizeof out, "%.0f B", bytes);
   else
-    std::snprintf(out, sizeof out, "%.1f %s", bytes, units[unit]);
+    std::snprintf(out, sizeof out, "%.1f %s", bytes, kUnits[unit]);
   return out;
 }
 

@@ -12,7 +12,7 @@
 
 namespace kel::host {
 
-inline constexpr std::int64_t default_fuel = INT64_MAX;
+inline constexpr std::int64_t kDefaultFuel = INT64_MAX;
 
 // Loads the module at `path` or ends with an ExitError (status 2) naming it.
 std::unique_ptr<Module> load_module(const std::string& path);

@@ -117,16 +117,16 @@ StringRef name_of(std::string_view name) {
 // metered this attribute (its value: the form). Charges count the program's own instructions
 // only, also where metered code was inlined into code that is metered later, and a function
 // metered once is left alone: running the pass again changes nothing.
-constexpr const char* inserted_metadata = "kel.meter";
-constexpr const char* metered_attribute = "kel-metered";
+constexpr const char* kInsertedMetadata = "kel.meter";
+constexpr const char* kMeteredAttribute = "kel-metered";
 
 // The runtime routines are what the instrumentation calls; a body emitted elsewhere
 // (available_externally) is not this unit's code; a naked function has no room for a prologue;
 // a metered function is metered already.
 bool should_meter(const Function& f) {
   if (f.isDeclaration() || f.hasAvailableExternallyLinkage()) return false;
-  if (f.hasFnAttribute(metered_attribute)) return false;
-  for (std::string_view routine : kel::abi::routines)
+  if (f.hasFnAttribute(kMeteredAttribute)) return false;
+  for (std::string_view routine : kel::abi::kRoutines)
     if (f.getName() == name_of(routine)) return false;
   if (f.hasFnAttribute(Attribute::Naked)) return false;
   return true;
@@ -135,7 +135,7 @@ bool should_meter(const Function& f) {
 // Instructions that cost nothing: they produce no machine code of their own.
 bool is_free(const Instruction& inst) {
   if (isa<PHINode>(inst) || isa<DbgInfoIntrinsic>(inst)) return true;
-  if (inst.getMetadata(inserted_metadata) != nullptr) return true;
+  if (inst.getMetadata(kInsertedMetadata) != nullptr) return true;
   if (const auto* intrinsic = dyn_cast<IntrinsicInst>(&inst))
     return intrinsic->isLifetimeStartOrEnd();
   return false;
@@ -155,7 +155,7 @@ std::uint64_t block_charge(const BasicBlock& block) {
 bool may_run_code(const CallBase& call) {
   if (call.isInlineAsm()) return false;
   if (const Function* callee = call.getCalledFunction();
-      callee && callee->getName() == name_of(kel::abi::fold_parity))
+      callee && callee->getName() == name_of(kel::abi::kFoldParity))
     return false;
   if (const auto* intrinsic = dyn_cast<IntrinsicInst>(&call)) {
     switch (intrinsic->getIntrinsicID()) {
@@ -375,7 +375,7 @@ void FunctionMeter::instrument_in_registers(ArrayRef<Prologue> prologues,
   FunctionCallee fold_parity;
   if (parity_table != nullptr) {
     Module& m = *f_.getParent();
-    fold_parity = m.getOrInsertFunction(name_of(kel::abi::fold_parity), i64_, i64_,
+    fold_parity = m.getOrInsertFunction(name_of(kel::abi::kFoldParity), i64_, i64_,
                                         PointerType::getUnqual(i64_));
     if (auto* callee = dyn_cast<Function>(fold_parity.getCallee());
         callee && callee->isDeclaration()) {
@@ -573,8 +573,8 @@ FunctionFigures FunctionMeter::run() {
 
   MDNode* mark = MDNode::get(f_.getContext(), {});
   for (Instruction& inst : instructions(f_))
-    if (!program.contains(&inst)) inst.setMetadata(inserted_metadata, mark);
-  f_.addFnAttr(metered_attribute, form_ == MeterForm::Register ? "register" : "rmw");
+    if (!program.contains(&inst)) inst.setMetadata(kInsertedMetadata, mark);
+  f_.addFnAttr(kMeteredAttribute, form_ == MeterForm::Register ? "register" : "rmw");
   return figures;
 }
 
@@ -598,9 +598,9 @@ void FunctionMeter::merge_control_equivalent(SmallVectorImpl<Prologue>& prologue
 
   DominatorTree dominators(f_);
   LoopInfo loops(dominators);
-  constexpr unsigned region_limit = 32;
+  constexpr unsigned kRegionLimit = 32;
 
-  // Every path from the successors of `from` reaches `to` through at most region_limit blocks
+  // Every path from the successors of `from` reaches `to` through at most kRegionLimit blocks
   // that end in plain branches and hold no flush point, without coming back to `from`.
   auto leads_only_to = [&](BasicBlock* from, BasicBlock* to) {
     SmallPtrSet<BasicBlock*, 16> seen;
@@ -608,7 +608,7 @@ void FunctionMeter::merge_control_equivalent(SmallVectorImpl<Prologue>& prologue
     while (!work.empty()) {
       BasicBlock* block = work.pop_back_val();
       if (block == to || !seen.insert(block).second) continue;
-      if (block == from || flushing.contains(block) || seen.size() > region_limit) return false;
+      if (block == from || flushing.contains(block) || seen.size() > kRegionLimit) return false;
       const Instruction* end = block->getTerminator();
       if (!isa<BranchInst>(end) && !isa<SwitchInst>(end)) return false;
       work.append(succ_begin(block), succ_end(block));
@@ -1147,11 +1147,11 @@ public:
       if (should_meter(f)) functions.push_back(&f);
 
     LLVMContext& context = m.getContext();
-    GlobalVariable* fuel = thread_counter(m, name_of(kel::abi::fuel_used));
-    GlobalVariable* signature = thread_counter(m, name_of(kel::abi::signature_used));
+    GlobalVariable* fuel = thread_counter(m, name_of(kel::abi::kFuelUsed));
+    GlobalVariable* signature = thread_counter(m, name_of(kel::abi::kSignatureUsed));
     Type* i64 = Type::getInt64Ty(context);
     FunctionCallee commit =
-        m.getOrInsertFunction(name_of(kel::abi::commit), Type::getVoidTy(context), i64, i64);
+        m.getOrInsertFunction(name_of(kel::abi::kCommit), Type::getVoidTy(context), i64, i64);
     if (auto* callee = dyn_cast<Function>(commit.getCallee()); callee && callee->isDeclaration()) {
       callee->setVisibility(GlobalValue::HiddenVisibility);
       callee->setDSOLocal(true);

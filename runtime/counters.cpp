@@ -6,7 +6,7 @@
 
 extern "C" {
 KEL_EXPORT std::int64_t __fuel_remaining = 10000;
-KEL_EXPORT std::uint64_t __runtime_signature = kel::rt::initial_runtime_signature;
+KEL_EXPORT std::uint64_t __runtime_signature = kel::rt::kInitialRuntimeSignature;
 KEL_EXPORT std::int64_t __total_memory_usage = 0;
 KEL_EXPORT std::int64_t __curr_memory_usage = 0;
 KEL_EXPORT std::int64_t __max_memory_usage = 0;

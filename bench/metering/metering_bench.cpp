@@ -58,7 +58,7 @@ using kel::satisfiability::Challenge;
 using kel::satisfiability::Seed;
 using kel::satisfiability::Track;
 
-constexpr std::int64_t ample_budget = std::int64_t{1} << 60;
+constexpr std::int64_t kAmpleBudget = std::int64_t{1} << 60;
 
 struct Build {
   const char* name;
@@ -121,7 +121,7 @@ int one_call(const char* module_path, std::uint64_t n, std::uint32_t ratio) {
   std::string error;
   auto module = kel::host::Module::load(module_path, error);
   if (!module) return 1;
-  auto outcome = kel::host::call_module(*module, found->first.record(), std::nullopt, ample_budget);
+  auto outcome = kel::host::call_module(*module, found->first.record(), std::nullopt, kAmpleBudget);
   return outcome.error ? 1 : 0;
 }
 
@@ -293,14 +293,14 @@ int main(int argc, char** argv) {
     for (int r = 0; r < rounds; ++r) {
       for (Build& b : builds) {
         auto outcome =
-            kel::host::call_module(*b.module, challenge.record(), std::nullopt, ample_budget);
+            kel::host::call_module(*b.module, challenge.record(), std::nullopt, kAmpleBudget);
         if (outcome.error || !outcome.last_delivery ||
             !kel::satisfiability::satisfies(challenge.record(), *outcome.last_delivery)) {
           std::printf("%s: the call did not solve the challenge\n", b.name);
           return 1;
         }
         b.seconds.push_back(outcome.seconds);
-        b.fuel = ample_budget - outcome.after.fuel_remaining;
+        b.fuel = kAmpleBudget - outcome.after.fuel_remaining;
       }
     }
     const double plain = median(builds[0].seconds);

@@ -61,7 +61,7 @@ using kel::satisfiability::Challenge;
 using kel::satisfiability::Seed;
 using kel::satisfiability::Track;
 
-constexpr std::int64_t full_budget = INT64_MAX;
+constexpr std::int64_t kFullBudget = INT64_MAX;
 
 struct HashKeys {
   std::uint64_t k0;
@@ -114,14 +114,14 @@ Run run(const Library& lib, const Challenge& c, std::uint64_t steps,
   *lib.total_memory_usage = 0;
   *lib.curr_memory_usage = 0;
   *lib.max_memory_usage = 0;
-  *lib.fuel_remaining = full_budget;
+  *lib.fuel_remaining = kFullBudget;
   if (keys) lib.set_hash_keys(keys->k0, keys->k1);
   const std::int64_t outstanding = kel::host::allocator_tally().outstanding_bytes;
   Run r;
   const auto start = Clock::now();
   lib.search(&c.record(), steps, &r.outcome);
   r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  r.fuel = full_budget - *lib.fuel_remaining;
+  r.fuel = kFullBudget - *lib.fuel_remaining;
   r.peak_bytes = *lib.max_memory_usage;
   if (r.outcome.failed) {
     std::fprintf(stderr, "%s: the search failed\n", lib.name);
@@ -184,13 +184,13 @@ std::string hash_keys_text(const HashKeys& keys) {
   return text;
 }
 
-constexpr const char* usage_text =
+constexpr const char* kUsageText =
     "[--variables N[,N...]] [--steps S[,S...]] [--ratio R] [--seed HEX64] [--hash-keys K0,K1] "
     "[--rounds K] [--callgrind-steps A,B] [--no-callgrind] [--memory-limit BYTES] "
     "[--format text|json]";
 
 int usage(const char* program, const std::string& problem) {
-  std::fprintf(stderr, "%s: %s; usage: %s %s\n", program, problem.c_str(), program, usage_text);
+  std::fprintf(stderr, "%s: %s; usage: %s %s\n", program, problem.c_str(), program, kUsageText);
   return 2;
 }
 

@@ -83,7 +83,7 @@ kel_error* collect(void* context, const kel_solution* solution) noexcept {
   return nullptr;
 }
 
-constexpr kel_callable_vtable collector_table{{nullptr, nullptr, nullptr, nullptr, nullptr},
+constexpr kel_callable_vtable kCollectorTable{{nullptr, nullptr, nullptr, nullptr, nullptr},
                                               collect};
 
 } // namespace
@@ -110,7 +110,7 @@ CallOutcome call_module(const Module& module, const kel_challenge& challenge,
   Collector collector{&outcome};
   module.set_fuel(budget);
   auto start = std::chrono::steady_clock::now();
-  kel_error* error = module.entry_point(&challenge, &collector, &collector_table, &record);
+  kel_error* error = module.entry_point(&challenge, &collector, &kCollectorTable, &record);
   auto stop = std::chrono::steady_clock::now();
   outcome.after = module.counters();
   outcome.seconds = std::chrono::duration<double>(stop - start).count();

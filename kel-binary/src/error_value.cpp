@@ -24,13 +24,13 @@ void message(const kel_error* self, const char** ptr, std::size_t* len) {
   *len = object->message.size();
 }
 
-constexpr kel_error_vtable error_table{release, message};
+constexpr kel_error_vtable kErrorTable{release, message};
 
 } // namespace
 
 kel_error* make_error(std::string_view text) {
   void* block = rt::allocate(sizeof(ErrorObject), alignof(ErrorObject));
-  auto* object = new (block) ErrorObject{kel_error{&error_table}, Text::from(text)};
+  auto* object = new (block) ErrorObject{kel_error{&kErrorTable}, Text::from(text)};
   return &object->header;
 }
 

@@ -75,7 +75,7 @@ private:
   }
 
   bool open(std::uint8_t kind) {
-    if (depth_ + 1 >= max_depth) return error("recursion limit exceeded", pos_);
+    if (depth_ + 1 >= kMaxDepth) return error("recursion limit exceeded", pos_);
     open_[depth_++] = kind;
     return true;
   }
@@ -401,7 +401,7 @@ private:
   Handler& handler_;
   std::size_t pos_ = 0;
   std::size_t depth_ = 0;
-  std::uint8_t open_[max_depth];
+  std::uint8_t open_[kMaxDepth];
   Text scratch_;
   const char* message_ = "";
   std::size_t error_at_ = 0;

@@ -74,7 +74,7 @@ static kel_error* keep_delivery(void* context, const kel_solution* solution) {
   return NULL;
 }
 
-static const kel_callable_vtable keep_delivery_table = {{NULL}, keep_delivery};
+static const kel_callable_vtable kKeepDeliveryTable = {{NULL}, keep_delivery};
 
 /* ---- The layout, as C sees it ---- */
 
@@ -131,7 +131,7 @@ static void check_calls(void) {
   struct deliveries d = {0, {9, 9, 9}};
   kel_hyperparameters text = host_text(" {\"note\": [1, 2]} ");
   const int64_t text_bytes = (int64_t)text.capacity;
-  kel_error* error = entry_point(&challenge, &d, &keep_delivery_table, &text);
+  kel_error* error = entry_point(&challenge, &d, &kKeepDeliveryTable, &text);
   CHECK(error == NULL);
   CHECK(d.count == 2);
   CHECK((d.last[0] == 1 || d.last[1] == 0) && (d.last[1] == 1 || d.last[2] == 1) &&
@@ -145,7 +145,7 @@ static void check_calls(void) {
 
   kel_hyperparameters list = host_text("[]");
   d.count = 0;
-  error = entry_point(&challenge, &d, &keep_delivery_table, &list);
+  error = entry_point(&challenge, &d, &kKeepDeliveryTable, &list);
   CHECK(error != NULL);
   CHECK(d.count == 0);
   if (error != NULL) {

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr const char* panic = "Panic occurred calling solve_challenge";
+constexpr const char* kPanic = "Panic occurred calling solve_challenge";
 
 // The host side of one call: a challenge with no variables and no clauses (the solver then
 // allocates nothing for its deliveries), a spying callable, and the figures around the call.
@@ -34,7 +34,7 @@ kel_error* spy_call(void* context, const kel_solution*) {
   if (spy->fail_on_delivery) kel::fail("failure raised during the solve");
   return nullptr;
 }
-const kel_callable_vtable spy_table{{}, spy_call};
+const kel_callable_vtable kSpyTable{{}, spy_call};
 
 struct Outcome {
   std::string error; // empty on success
@@ -60,7 +60,7 @@ Outcome call_with(kel_hyperparameters record, bool fail_on_delivery = false) {
   out.spy.fail_on_delivery = fail_on_delivery;
   out.current_before = __curr_memory_usage;
   out.outstanding_before = kel::host::allocator_tally().outstanding_bytes;
-  kel_error* error = entry_point(&challenge, &out.spy, &spy_table, &record);
+  kel_error* error = entry_point(&challenge, &out.spy, &kSpyTable, &record);
   out.error = take_message(error); // the error object is the host's: released first
   out.current_after = __curr_memory_usage;
   out.outstanding_after = kel::host::allocator_tally().outstanding_bytes;
@@ -104,7 +104,7 @@ TEST(EntryPoint, RefusedTextsGiveThePanicWithoutCallingTheSolverAndReleaseTheTex
     testing::internal::CaptureStderr();
     Outcome out = call_with(host_text(text, capacity));
     std::string report = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(out.error, panic);
+    EXPECT_EQ(out.error, kPanic);
     EXPECT_EQ(out.spy.deliveries, 0);
     EXPECT_EQ(out.current_after, out.current_before - static_cast<std::int64_t>(capacity));
     EXPECT_EQ(out.outstanding_after, out.outstanding_before - static_cast<std::int64_t>(capacity));
@@ -119,7 +119,7 @@ TEST(EntryPoint, TheFailureReportNamesTheReadersMessageLineAndColumn) {
   testing::internal::CaptureStderr();
   Outcome out = call_with(host_text("{\n  \"a\": 1,\n}", 13));
   std::string report = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(out.error, panic);
+  EXPECT_EQ(out.error, kPanic);
   EXPECT_NE(report.find("invalid hyperparameters: trailing comma at line 3 column 1"),
             std::string::npos)
       << report;
@@ -162,8 +162,8 @@ TEST(EntryPoint, AcceptedTextsCallTheSolver) {
 }
 
 TEST(EntryPoint, ATextOfCapacityZeroOwnsNoBuffer) {
-  static const char braces[] = "{}";
-  kel_hyperparameters record{0, reinterpret_cast<std::uint8_t*>(const_cast<char*>(braces)), 2};
+  static const char kBraces[] = "{}";
+  kel_hyperparameters record{0, reinterpret_cast<std::uint8_t*>(const_cast<char*>(kBraces)), 2};
   Outcome out = call_with(record);
   EXPECT_EQ(out.error, "");
   EXPECT_EQ(out.current_after, out.current_before);
@@ -171,7 +171,7 @@ TEST(EntryPoint, ATextOfCapacityZeroOwnsNoBuffer) {
   testing::internal::CaptureStderr();
   out = call_with({0, nullptr, 0});
   testing::internal::GetCapturedStderr();
-  EXPECT_EQ(out.error, panic);
+  EXPECT_EQ(out.error, kPanic);
   EXPECT_EQ(out.spy.deliveries, 0);
   EXPECT_EQ(out.current_after, out.current_before);
 }
@@ -181,7 +181,7 @@ TEST(EntryPoint, AFailureDuringTheSolveReleasesTheMapAndGivesThePanic) {
   testing::internal::CaptureStderr();
   Outcome out = call_with(host_text(text, text.size()), /*fail_on_delivery=*/true);
   std::string report = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(out.error, panic);
+  EXPECT_EQ(out.error, kPanic);
   EXPECT_EQ(out.spy.deliveries, 1);
   EXPECT_EQ(out.current_after, out.current_before - static_cast<std::int64_t>(text.size()));
   EXPECT_EQ(out.outstanding_after, out.outstanding_before - static_cast<std::int64_t>(text.size()));
@@ -191,12 +191,12 @@ TEST(EntryPoint, AFailureDuringTheSolveReleasesTheMapAndGivesThePanic) {
 kel_error* throw_foreign(void*, const kel_solution*) {
   throw 42;
 }
-const kel_callable_vtable foreign_table{{}, throw_foreign};
+const kel_callable_vtable kForeignTable{{}, throw_foreign};
 
 void call_with_foreign_callable() {
   kel_challenge challenge{};
   kel_hyperparameters record{KEL_HYPERPARAMETERS_ABSENT, nullptr, 0};
-  entry_point(&challenge, nullptr, &foreign_table, &record);
+  entry_point(&challenge, nullptr, &kForeignTable, &record);
 }
 
 TEST(EntryPointDeathTest, AForeignExceptionFromTheCallableEndsTheProcess) {

@@ -32,7 +32,7 @@ TEST(Failure, PlainAndOverlongMessagesAreCarriedAsReported) {
   } catch (const kel::Failure& failure) {
     plain = failure.message;
   }
-  const std::string long_text(2 * kel::failure_message_size, 'x');
+  const std::string long_text(2 * kel::kFailureMessageSize, 'x');
   try {
     KEL_FAILF("%s", long_text.c_str());
   } catch (const kel::Failure& failure) {
@@ -40,7 +40,7 @@ TEST(Failure, PlainAndOverlongMessagesAreCarriedAsReported) {
   }
   std::string report = testing::internal::GetCapturedStderr();
   EXPECT_EQ(plain, "capacity overflow");
-  EXPECT_EQ(overlong, long_text.substr(0, kel::failure_message_size - 1));
+  EXPECT_EQ(overlong, long_text.substr(0, kel::kFailureMessageSize - 1));
   EXPECT_NE(report.find(": " + overlong + "\n"), std::string::npos);
 }
 

@@ -29,7 +29,7 @@ struct Refused {
 };
 
 // Each row must be refused with this message at this place, and leave nothing allocated.
-const std::vector<Refused> refused_objects = {
+const std::vector<Refused> kRefusedObjects = {
     {"", "EOF while parsing a value", 1, 1},
     {"   ", "EOF while parsing a value", 1, 4},
     {"[]", "expected `{`", 1, 1},
@@ -85,7 +85,7 @@ const std::vector<Refused> refused_objects = {
 };
 
 TEST(JsonReader, RefusesEachMalformedTextAtItsPlaceAndReleasesEverything) {
-  for (const Refused& row : refused_objects) {
+  for (const Refused& row : kRefusedObjects) {
     SCOPED_TRACE("text: " + row.text);
     std::int64_t before = __curr_memory_usage;
     std::int64_t outstanding = kel::host::allocator_tally().outstanding_bytes;

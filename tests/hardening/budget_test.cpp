@@ -23,7 +23,7 @@ namespace {
 using kel::hardening::run_in_child;
 using kel::hardening::TestChallenge;
 
-constexpr std::int64_t plenty = std::int64_t{1} << 50;
+constexpr std::int64_t kPlenty = std::int64_t{1} << 50;
 
 struct BudgetCase {
   const char* name;
@@ -52,16 +52,16 @@ class ExhaustedBudget : public testing::TestWithParam<BudgetCase> {};
 TEST_P(ExhaustedBudget, EveryBudgetReturnsWithThePredictedFuelOrEndsWithTheSignatureLine) {
   const BudgetCase& c = GetParam();
   const auto& module = kel::hardening::module_under_test();
-  auto warm_up = kel::host::call_module(module, c.challenge().record, c.text, plenty);
+  auto warm_up = kel::host::call_module(module, c.challenge().record, c.text, kPlenty);
   ASSERT_FALSE(warm_up.error);
 
   // The call's total charge, twice over: both children must agree.
   std::int64_t total = -1;
   for (int i = 0; i < 2; ++i) {
-    auto reference = call_with_budget(c, plenty);
+    auto reference = call_with_budget(c, kPlenty);
     ASSERT_TRUE(reference.exited && reference.exit_code == 0) << reference.out << reference.err;
     ASSERT_NE(reference.report.find(" solved"), std::string::npos) << reference.report;
-    std::int64_t used = plenty - std::stoll(reference.report);
+    std::int64_t used = kPlenty - std::stoll(reference.report);
     if (total >= 0) ASSERT_EQ(used, total) << "the call's charge differs between children";
     total = used;
   }
@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         BudgetCase{"preprocessed", kel::hardening::preprocessed_challenge, std::nullopt},
         BudgetCase{"preprocessed_with_text", kel::hardening::preprocessed_challenge,
-                   std::string(kel::hardening::nested_hyperparameters)},
+                   std::string(kel::hardening::kNestedHyperparameters)},
         BudgetCase{"searched", kel::hardening::restarting_challenge, std::string("{}")}),
     [](const auto& info) { return std::string(info.param.name); });
 

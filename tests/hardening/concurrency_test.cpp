@@ -23,8 +23,8 @@ using kel::hardening::Deliveries;
 using kel::hardening::HostText;
 using kel::hardening::TestChallenge;
 
-constexpr int threads = 8;
-constexpr std::int64_t plenty = std::int64_t{1} << 55;
+constexpr int kThreads = 8;
+constexpr std::int64_t kPlenty = std::int64_t{1} << 55;
 
 struct Call {
   std::unique_ptr<TestChallenge> challenge;
@@ -32,9 +32,9 @@ struct Call {
 };
 
 const std::string& text_for(int i) {
-  static const std::string texts[] = {"{}", std::string(kel::hardening::nested_hyperparameters),
-                                      R"({"flips":[1,2,3]})"};
-  return texts[i % 3];
+  static const std::string kTexts[] = {"{}", std::string(kel::hardening::kNestedHyperparameters),
+                                       R"({"flips":[1,2,3]})"};
+  return kTexts[i % 3];
 }
 
 // Makes one call; true when it succeeded with the all-false assignment first and a satisfying
@@ -49,17 +49,17 @@ bool call_and_check(const kel::host::Module& module, const Call& call) {
          call.challenge->satisfied_by(deliveries.last);
 }
 
-// Runs calls[i] on thread i % threads, all threads at once; returns the number of wrong calls.
+// Runs calls[i] on thread i % kThreads, all threads at once; returns the number of wrong calls.
 int run_concurrently(const kel::host::Module& module, const std::vector<Call>& calls) {
   std::atomic<int> wrong{0};
   std::atomic<int> ready{0};
   std::vector<std::thread> pool;
-  for (int t = 0; t < threads; ++t) {
+  for (int t = 0; t < kThreads; ++t) {
     pool.emplace_back([&, t] {
       ready.fetch_add(1);
-      while (ready.load() < threads)
+      while (ready.load() < kThreads)
         std::this_thread::yield();
-      for (std::size_t i = t; i < calls.size(); i += threads)
+      for (std::size_t i = t; i < calls.size(); i += kThreads)
         if (!call_and_check(module, calls[i])) wrong.fetch_add(1);
     });
   }
@@ -78,14 +78,14 @@ std::int64_t text_bytes(const std::vector<Call>& calls) {
 TEST(ConcurrentCalls, SearchedChallengesAreSolvedAndEveryByteComesBack) {
   const auto& module = kel::hardening::module_under_test();
   std::vector<Call> calls;
-  for (int i = 0; i < threads * 40; ++i) {
+  for (int i = 0; i < kThreads * 40; ++i) {
     std::uint64_t n = 10 + static_cast<std::uint64_t>(i % 40);
     auto clauses = kel::hardening::planted_clauses(1000 + i, n, n * 3);
     Call call{std::make_unique<TestChallenge>(std::move(clauses), n, 77 + i), std::nullopt};
     if (i % 4 != 0) call.text = text_for(i);
     calls.push_back(std::move(call));
   }
-  module.set_fuel(plenty);
+  module.set_fuel(kPlenty);
   kel::host::reset_allocator_tally();
   const kel::host::Counters before = module.counters();
 
@@ -111,7 +111,7 @@ std::vector<std::vector<std::int32_t>> unit_chain(int length, int extra) {
 TEST(ConcurrentCalls, DeterministicChargesAddUpToTheSumOfTheSameCallsOneAtATime) {
   const auto& module = kel::hardening::module_under_test();
   std::vector<Call> calls;
-  for (int i = 0; i < threads * 12; ++i) {
+  for (int i = 0; i < kThreads * 12; ++i) {
     int length = 2 + i % 29;
     auto challenge = std::make_unique<TestChallenge>(unit_chain(length, i % 7),
                                                      static_cast<std::uint64_t>(length + i % 5));
@@ -124,7 +124,7 @@ TEST(ConcurrentCalls, DeterministicChargesAddUpToTheSumOfTheSameCallsOneAtATime)
   std::int64_t fuel_sum = 0;
   std::uint64_t signature_change = 0;
   for (const auto& call : calls) {
-    module.set_fuel(plenty);
+    module.set_fuel(kPlenty);
     const kel::host::Counters before = module.counters();
     ASSERT_TRUE(call_and_check(module, call));
     const kel::host::Counters after = module.counters();
@@ -132,7 +132,7 @@ TEST(ConcurrentCalls, DeterministicChargesAddUpToTheSumOfTheSameCallsOneAtATime)
     signature_change ^= before.runtime_signature ^ after.runtime_signature;
   }
 
-  module.set_fuel(plenty);
+  module.set_fuel(kPlenty);
   kel::host::reset_allocator_tally();
   const kel::host::Counters before = module.counters();
   EXPECT_EQ(run_concurrently(module, calls), 0);

@@ -67,12 +67,12 @@ kel_error* keep(void* context, const kel_solution* solution) {
   return nullptr;
 }
 
-constexpr kel_callable_vtable keep_table{{nullptr, nullptr, nullptr, nullptr, nullptr}, keep};
+constexpr kel_callable_vtable kKeepTable{{nullptr, nullptr, nullptr, nullptr, nullptr}, keep};
 
 } // namespace
 
 const kel_callable_vtable& Deliveries::table() {
-  return keep_table;
+  return kKeepTable;
 }
 
 std::string take_error(kel_error* error) {

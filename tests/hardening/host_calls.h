@@ -54,10 +54,10 @@ struct Deliveries {
 // The message of an error value, which is released; "" for success.
 std::string take_error(kel_error* error);
 
-inline constexpr std::string_view panic = "Panic occurred calling solve_challenge";
+inline constexpr std::string_view kPanic = "Panic occurred calling solve_challenge";
 
 // A text with nested lists and objects, numbers, strings with escapes and a repeated key.
-inline constexpr std::string_view nested_hyperparameters =
+inline constexpr std::string_view kNestedHyperparameters =
     R"({"schedule":{"restarts":[1,2.5,{"deep":[true,null,"x\u00e9"]}],"walk":0.25},)"
     R"("name":"hardening","weights":[-1e3,0,7],"name":"again"})";
 

@@ -38,7 +38,7 @@ TEST_P(BeyondTheByteRange, FailsWithCapacityOverflowAndLeavesNothing) {
   const auto& module = kel::hardening::module_under_test();
   kel::hardening::TestChallenge challenge({}, GetParam().num_variables);
   std::optional<std::string> text;
-  if (GetParam().with_text) text = std::string(kel::hardening::nested_hyperparameters);
+  if (GetParam().with_text) text = std::string(kel::hardening::kNestedHyperparameters);
   auto run = run_in_child([&](int fd) {
     module.reset_memory_counters();
     auto outcome = kel::host::call_module(module, challenge.record, text, std::int64_t{1} << 40);
@@ -50,7 +50,8 @@ TEST_P(BeyondTheByteRange, FailsWithCapacityOverflowAndLeavesNothing) {
   });
   ASSERT_TRUE(run.exited && run.exit_code == 0) << run.err;
   std::int64_t text_bytes = text ? static_cast<std::int64_t>(text->size()) : 0;
-  EXPECT_EQ(run.report, std::string(kel::hardening::panic) + "|0|0|" + std::to_string(-text_bytes));
+  EXPECT_EQ(run.report,
+            std::string(kel::hardening::kPanic) + "|0|0|" + std::to_string(-text_bytes));
   EXPECT_NE(run.err.find("capacity overflow"), std::string::npos) << run.err;
 }
 
@@ -81,7 +82,7 @@ TEST_P(WithinTheByteRange, ReachesTheAllocatorWhoseLimitRefusesIt) {
   const std::uint64_t n = GetParam().num_variables;
   kel::hardening::TestChallenge challenge({{1, 2}, {-1, 2}}, n);
   std::optional<std::string> text;
-  if (GetParam().with_text) text = std::string(kel::hardening::nested_hyperparameters);
+  if (GetParam().with_text) text = std::string(kel::hardening::kNestedHyperparameters);
   auto run = run_in_child([&](int fd) {
     report_fd = fd;
     reporting_module = &module;

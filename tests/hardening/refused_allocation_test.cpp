@@ -113,7 +113,7 @@ void load_module() {
 std::string representative_call(void (*arm)() = [] {}) {
   using namespace kel::hardening;
   const auto& challenge = restarting_challenge();
-  HostText text = HostText::from(nested_hyperparameters);
+  HostText text = HostText::from(kNestedHyperparameters);
   *module->fuel_remaining = INT64_MAX / 2;
   Deliveries deliveries;
   arm();

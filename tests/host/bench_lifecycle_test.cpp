@@ -21,7 +21,7 @@ namespace {
 // At 20 variables and ratio 4267, challenge 1 of the zero seed base is satisfied at once and
 // 0, 2 and 3 are unsatisfiable: without a time limit they never end. With three jobs, the bench
 // soon has one row (index 1) and three children that run for ever.
-const std::vector<std::string> endless_batch = {
+const std::vector<std::string> kEndlessBatch = {
     "bench",    "--track", "num_variables=20,clauses_to_variables_ratio=4267",
     "--count",  "8",       "--timeout",
     "0",        "--jobs",  "3",
@@ -72,7 +72,7 @@ TEST(KelBenchLifecycle, SignalEndsTheChildrenAndSummarizesWhatFinished) {
     int status;
   } cases[] = {{SIGTERM, "SIGTERM", 143}, {SIGINT, "SIGINT", 130}};
   for (const Case& c : cases) {
-    RunningKel kel(endless_batch);
+    RunningKel kel(kEndlessBatch);
     ASSERT_TRUE(started(kel)) << c.name;
     kill(kel.pid(), c.signal);
     KelRun run = kel.wait();
@@ -97,7 +97,7 @@ TEST(KelBenchLifecycle, SignalEndsTheChildrenAndSummarizesWhatFinished) {
 // The row written before stays whole.
 TEST(KelBenchLifecycle, KilledBenchTakesItsChildrenAlongAndKeepsItsRows) {
   become_subreaper();
-  RunningKel kel(endless_batch);
+  RunningKel kel(kEndlessBatch);
   ASSERT_TRUE(started(kel));
   kill(kel.pid(), SIGKILL);
   KelRun run = kel.wait();
@@ -112,7 +112,7 @@ TEST(KelBenchLifecycle, KilledBenchTakesItsChildrenAlongAndKeepsItsRows) {
 // bench goes on with the others.
 TEST(KelBenchLifecycle, ChildKilledFromOutsideIsAnErrorRow) {
   become_subreaper();
-  RunningKel kel(endless_batch);
+  RunningKel kel(kEndlessBatch);
   ASSERT_TRUE(started(kel));
   std::vector<int> children = kel.children();
   kill(children.at(0), SIGKILL);
@@ -130,7 +130,7 @@ TEST(KelBenchLifecycle, ChildKilledFromOutsideIsAnErrorRow) {
 // When no further pipe can be made, the children already running are ended before the error.
 TEST(KelBenchLifecycle, FailedPipeEndsTheRunningChildrenFirst) {
   become_subreaper();
-  std::vector<std::string> args = endless_batch;
+  std::vector<std::string> args = kEndlessBatch;
   args[args.size() - 3] = "16"; // --jobs: more children than descriptors allow
   args[4] = "16";               // --count
   RunningKel kel(args, KelLimits{.open_files = 12});

@@ -11,7 +11,7 @@
 namespace kel::test {
 namespace {
 
-const char* const panic = "Panic occurred calling solve_challenge";
+const char* const kPanic = "Panic occurred calling solve_challenge";
 
 Fields solve_with(const std::optional<std::string>& text) {
   static const std::string cnf = temp_file("hp.cnf", "p cnf 3 2\n-1 -2 0\n-3 0\n");
@@ -66,7 +66,7 @@ TEST(KelHyperparameters, AcceptedAndRefusedTexts) {
   for (const Case& c : cases) {
     Fields f = solve_with(c.text);
     if (f.empty()) continue;
-    EXPECT_EQ(f["error"], c.accepted ? "null" : panic) << c.name;
+    EXPECT_EQ(f["error"], c.accepted ? "null" : kPanic) << c.name;
     EXPECT_EQ(f["host_outstanding_bytes"], "0") << c.name;
     if (c.accepted) {
       long long capacity = c.text ? static_cast<long long>(c.text->size()) : 0;

@@ -13,11 +13,11 @@ namespace kel::test {
 namespace {
 
 // All-false satisfies it, so the module's first delivery already does, solver or not.
-const std::string easy_dimacs = "c all false\np cnf 3 2\n-1 -2 0\n-3 0\n";
+const std::string kEasyDimacs = "c all false\np cnf 3 2\n-1 -2 0\n-3 0\n";
 const std::string zero_seed(64, '0');
 
 std::string easy_file() {
-  static std::string path = temp_file("easy.cnf", easy_dimacs);
+  static std::string path = temp_file("easy.cnf", kEasyDimacs);
   return path;
 }
 
@@ -52,7 +52,7 @@ TEST(KelSolve, ExitStatuses) {
       R"({"seed":")" + zero_seed + R"(","num_variables":2,"clauses":[[1,3]]})";
   const StatusCase cases[] = {
       {"satisfied", {"solve", "--dimacs", easy_file()}, "", 0, nullptr},
-      {"satisfied, DIMACS on stdin", {"solve", "--dimacs", "-"}, easy_dimacs, 0, nullptr},
+      {"satisfied, DIMACS on stdin", {"solve", "--dimacs", "-"}, kEasyDimacs, 0, nullptr},
       {"error returned",
        {"solve", "--dimacs", easy_file(), "--hyperparameters", "[]"},
        "",

@@ -17,8 +17,8 @@
 namespace kel::test {
 namespace {
 
-const std::string seed = "2a" + std::string(62, '0');
-const std::string track = "num_variables=50,clauses_to_variables_ratio=4000";
+const std::string kSeed = "2a" + std::string(62, '0');
+const std::string kTrack = "num_variables=50,clauses_to_variables_ratio=4000";
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -55,10 +55,10 @@ TEST(KelOutput, AReportThatCannotBeWrittenIsStatus4) {
       {"solve", "--dimacs", cnf, "--format", "competition"},
       {"solve", "--dimacs", unsat, "--fuel", "100000", "--format", "competition"},
       {"verify", "--dimacs", cnf, "--solution", text},
-      {"generate", "--seed", seed, "--track", track},
-      {"generate", "--seed", seed, "--track", track, "--format", "dimacs", "-o", "-"},
-      {"bench", "--track", track, "--count", "2", "--fuel", "1000000", "--format", "csv"},
-      {"bench", "--track", track, "--count", "2", "--fuel", "1000000"},
+      {"generate", "--seed", kSeed, "--track", kTrack},
+      {"generate", "--seed", kSeed, "--track", kTrack, "--format", "dimacs", "-o", "-"},
+      {"bench", "--track", kTrack, "--count", "2", "--fuel", "1000000", "--format", "csv"},
+      {"bench", "--track", kTrack, "--count", "2", "--fuel", "1000000"},
       {"solve", "--help"},
       {"--help"},
   };
@@ -93,12 +93,12 @@ protected:
   void SetUp() override {
     dir_ = temp_dir() + "/out-" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
     mkdir(dir_.c_str(), 0755);
-    expected_ = run_kel({"generate", "--seed", seed, "--track", track}).out;
+    expected_ = run_kel({"generate", "--seed", kSeed, "--track", kTrack}).out;
     ASSERT_GT(expected_.size(), 1000u);
   }
   std::string path(const std::string& name) const { return dir_ + "/" + name; }
   KelRun generate(const std::string& target, const KelLimits& limits = {}) {
-    return run_kel({"generate", "--seed", seed, "--track", track, "-o", target}, "", limits);
+    return run_kel({"generate", "--seed", kSeed, "--track", kTrack, "-o", target}, "", limits);
   }
   std::string dir_;
   std::string expected_;
@@ -183,12 +183,12 @@ TEST_F(OutputFiles, LinksAreFollowedAndOtherTargetsWrittenInPlace) {
 // long one's tail behind).
 TEST_F(OutputFiles, ConcurrentWritersLeaveOneWholeFile) {
   const std::string small_track = "num_variables=5,clauses_to_variables_ratio=1000";
-  const std::string small = run_kel({"generate", "--seed", seed, "--track", small_track}).out;
+  const std::string small = run_kel({"generate", "--seed", kSeed, "--track", small_track}).out;
   const std::string target = path("shared.json");
   std::vector<pid_t> writers;
   for (int i = 0; i < 8; ++i) {
-    const std::string& t = i % 2 == 0 ? track : small_track;
-    const char* argv[] = {KEL_BINARY, "generate", "--seed",       seed.c_str(), "--track",
+    const std::string& t = i % 2 == 0 ? kTrack : small_track;
+    const char* argv[] = {KEL_BINARY, "generate", "--seed",       kSeed.c_str(), "--track",
                           t.c_str(),  "-o",       target.c_str(), nullptr};
     pid_t pid = fork();
     if (pid == 0) {

@@ -13,10 +13,10 @@ namespace {
 
 // Every challenge here is solved before the solver's first restart, so each delivery is fixed
 // by the seed alone, whatever the solver does at a restart with its per-process hash keys.
-const std::string track = "num_variables=100,clauses_to_variables_ratio=3000";
+const std::string kTrack = "num_variables=100,clauses_to_variables_ratio=3000";
 
 std::vector<std::string> bench(std::vector<std::string> extra) {
-  std::vector<std::string> args = {"bench",  "--track", track,         "--count",  "10",
+  std::vector<std::string> args = {"bench",  "--track", kTrack,        "--count",  "10",
                                    "--jobs", "3",       "--solutions", "--format", "json"};
   args.insert(args.end(), extra.begin(), extra.end());
   return args;
@@ -98,7 +98,7 @@ TEST(KelReport, ShardsRunApartMergeIntoTheWholeBatch) {
   // The summary says of the merged shards what kel bench says of the whole batch; only the
   // timing and the wall time are a run's own.
   KelRun table = run_kel({"report", files[0], files[1], files[2]});
-  KelRun direct = run_kel({"bench", "--track", track, "--count", "10"});
+  KelRun direct = run_kel({"bench", "--track", kTrack, "--count", "10"});
   ASSERT_EQ(table.status, 0) << table.err;
   auto stable = [](const std::string& text) {
     std::string out;

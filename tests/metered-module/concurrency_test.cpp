@@ -29,16 +29,16 @@ TEST_P(ConcurrentCalls, AddIntoTheSameFigures) {
   const Shape shape = GetParam();
   const auto& module = module_at(KEL_METERED_MODULE);
   UnitChallenge challenge(200);
-  constexpr std::uint64_t start = 0x5eed5eed5eed5eedULL;
+  constexpr std::uint64_t kStart = 0x5eed5eed5eed5eedULL;
 
-  module.set_signature(start);
+  module.set_signature(kStart);
   std::int64_t one_call = kel::metering::fuel_of_call(module, challenge.record());
-  std::uint64_t one_change = module.counters().runtime_signature ^ start;
+  std::uint64_t one_change = module.counters().runtime_signature ^ kStart;
   ASSERT_NE(one_change, 0u);
 
-  constexpr std::int64_t budget = std::int64_t{1} << 50;
-  module.set_fuel(budget);
-  module.set_signature(start);
+  constexpr std::int64_t kBudget = std::int64_t{1} << 50;
+  module.set_fuel(kBudget);
+  module.set_signature(kStart);
   std::atomic<int> ready{0};
   std::atomic<int> failures{0};
   std::vector<std::thread> threads;
@@ -49,10 +49,10 @@ TEST_P(ConcurrentCalls, AddIntoTheSameFigures) {
       }
       for (int i = 0; i < shape.calls_per_thread; ++i) {
         kel_hyperparameters none{KEL_HYPERPARAMETERS_ABSENT, nullptr, 0};
-        static constexpr kel_callable_vtable table{
+        static constexpr kel_callable_vtable kTable{
             {nullptr, nullptr, nullptr, nullptr, nullptr},
             [](void*, const kel_solution*) -> kel_error* { return nullptr; }};
-        if (module.entry_point(&challenge.record(), nullptr, &table, &none) != nullptr)
+        if (module.entry_point(&challenge.record(), nullptr, &kTable, &none) != nullptr)
           failures.fetch_add(1);
       }
     });
@@ -61,8 +61,8 @@ TEST_P(ConcurrentCalls, AddIntoTheSameFigures) {
 
   int calls = shape.threads * shape.calls_per_thread;
   EXPECT_EQ(failures.load(), 0);
-  EXPECT_EQ(budget - module.counters().fuel_remaining, calls * one_call);
-  EXPECT_EQ(module.counters().runtime_signature, calls % 2 == 0 ? start : start ^ one_change);
+  EXPECT_EQ(kBudget - module.counters().fuel_remaining, calls * one_call);
+  EXPECT_EQ(module.counters().runtime_signature, calls % 2 == 0 ? kStart : kStart ^ one_change);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, ConcurrentCalls,

@@ -8,7 +8,7 @@
 #include <dlfcn.h>
 
 // Names that the module defines for itself and this host exports too.
-static const char* const shared_names[] = {
+static const char* const kSharedNames[] = {
     "_ZN3kel4json4readESt17basic_string_viewIcSt11char_traitsIcEERNS0_7HandlerERNS0_10ParseErrorE",
     "_ZN3kel3VecIcE4pushEc",
     "_ZN3kel4TextD2Ev",
@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   int exported = 0;
-  for (const char* name : shared_names)
+  for (const char* name : kSharedNames)
     if (dlsym(RTLD_DEFAULT, name) != nullptr) ++exported;
 
   const auto& module = kel::metering::module_at(argv[1]);
@@ -28,13 +28,13 @@ int main(int argc, char** argv) {
   auto loaded = module.counters();
   std::uint64_t before = loaded.runtime_signature;
   auto outcome = kel::host::call_module(module, challenge.record(), std::string(argv[2]),
-                                        kel::metering::ample_budget);
+                                        kel::metering::kAmpleBudget);
   if (outcome.error) {
     std::fprintf(stderr, "call failed: %s\n", outcome.error->c_str());
     return 1;
   }
   std::printf("%lld %llu %d %lld %llu\n",
-              static_cast<long long>(kel::metering::ample_budget - outcome.after.fuel_remaining),
+              static_cast<long long>(kel::metering::kAmpleBudget - outcome.after.fuel_remaining),
               static_cast<unsigned long long>(outcome.after.runtime_signature ^ before), exported,
               static_cast<long long>(loaded.fuel_remaining),
               static_cast<unsigned long long>(loaded.runtime_signature));

@@ -12,13 +12,13 @@
 
 namespace {
 
-using kel::metering::ample_budget;
+using kel::metering::kAmpleBudget;
 using kel::metering::module_at;
 using kel::metering::run_in_child;
 using kel::metering::signature_line;
 using kel::metering::UnitChallenge;
 
-constexpr std::uint64_t start_signature = 0x0123456789abcdefULL;
+constexpr std::uint64_t kStartSignature = 0x0123456789abcdefULL;
 const std::regex exhaustion_output("\nRuntime signature: [0-9]+\n");
 
 struct ModuleCase {
@@ -34,12 +34,12 @@ class MeteredModule : public testing::TestWithParam<ModuleCase> {
 protected:
   const kel::host::Module& module() const { return module_at(GetParam().path); }
 
-  // One call of `challenge` from start_signature with `budget`, in a child; the report is the
+  // One call of `challenge` from kStartSignature with `budget`, in a child; the report is the
   // fuel left and the signature after a normal return.
   kel::metering::ChildOutcome call_in_child(const UnitChallenge& challenge,
                                             std::int64_t budget) const {
     return run_in_child([&] {
-      module().set_signature(start_signature);
+      module().set_signature(kStartSignature);
       auto outcome = kel::host::call_module(module(), challenge.record(), std::nullopt, budget);
       return std::to_string(outcome.after.fuel_remaining) + " " +
              std::to_string(outcome.after.runtime_signature);
@@ -49,7 +49,7 @@ protected:
 
 TEST_P(MeteredModule, BudgetOfTheTotalChargeLeavesZeroAndOneLessEndsTheProcess) {
   UnitChallenge challenge(40);
-  module().set_signature(start_signature);
+  module().set_signature(kStartSignature);
   std::int64_t total = kel::metering::fuel_of_call(module(), challenge.record());
   std::uint64_t final_signature = module().counters().runtime_signature;
   ASSERT_GT(total, 0);
@@ -69,22 +69,22 @@ TEST_P(MeteredModule, BudgetOfTheTotalChargeLeavesZeroAndOneLessEndsTheProcess) 
 
 TEST_P(MeteredModule, BudgetOfZeroOrLessEndsAtTheFirstChargedCommit) {
   UnitChallenge challenge(5);
-  for (std::int64_t budget : {std::int64_t{0}, std::int64_t{-1}, -ample_budget}) {
+  for (std::int64_t budget : {std::int64_t{0}, std::int64_t{-1}, -kAmpleBudget}) {
     auto outcome = call_in_child(challenge, budget);
     EXPECT_EQ(outcome.status, 87) << budget;
     // Nothing was committed before: the signature is the one the host wrote.
-    EXPECT_EQ(outcome.output, signature_line(start_signature)) << budget;
+    EXPECT_EQ(outcome.output, signature_line(kStartSignature)) << budget;
   }
 }
 
 TEST_P(MeteredModule, TheSameCallTwiceBringsTheSignatureBack) {
   UnitChallenge challenge(60);
-  module().set_signature(start_signature);
+  module().set_signature(kStartSignature);
   std::int64_t first = kel::metering::fuel_of_call(module(), challenge.record());
   std::uint64_t between = module().counters().runtime_signature;
   std::int64_t second = kel::metering::fuel_of_call(module(), challenge.record());
-  EXPECT_NE(between, start_signature);
-  EXPECT_EQ(module().counters().runtime_signature, start_signature);
+  EXPECT_NE(between, kStartSignature);
+  EXPECT_EQ(module().counters().runtime_signature, kStartSignature);
   EXPECT_EQ(first, second);
 }
 
@@ -100,8 +100,8 @@ TEST(MeterForms, AgreeOnFuelAndSignatureAtEveryBudget) {
   const auto& rmw = module_at(KEL_RMW_MODULE);
   for (std::uint64_t n : {1u, 17u, 300u}) {
     UnitChallenge challenge(n);
-    registers.set_signature(start_signature);
-    rmw.set_signature(start_signature);
+    registers.set_signature(kStartSignature);
+    rmw.set_signature(kStartSignature);
     std::int64_t total = kel::metering::fuel_of_call(registers, challenge.record());
     ASSERT_EQ(kel::metering::fuel_of_call(rmw, challenge.record()), total) << n;
     ASSERT_EQ(registers.counters().runtime_signature, rmw.counters().runtime_signature) << n;
@@ -110,7 +110,7 @@ TEST(MeterForms, AgreeOnFuelAndSignatureAtEveryBudget) {
       std::int64_t budget = total * k / 12 - (k % 2);
       auto outcome_of = [&](const kel::host::Module& m) {
         auto child = run_in_child([&] {
-          m.set_signature(start_signature);
+          m.set_signature(kStartSignature);
           auto out = kel::host::call_module(m, challenge.record(), std::nullopt, budget);
           return std::to_string(out.after.fuel_remaining);
         });
@@ -129,9 +129,9 @@ TEST(MeteredModuleInAnExportingHost, ChargesTheSameFuel) {
   const auto& module = module_at(KEL_METERED_MODULE);
   UnitChallenge challenge(40);
   std::uint64_t before = module.counters().runtime_signature;
-  auto here = kel::host::call_module(module, challenge.record(), text, ample_budget);
+  auto here = kel::host::call_module(module, challenge.record(), text, kAmpleBudget);
   ASSERT_FALSE(here.error);
-  std::int64_t fuel = ample_budget - here.after.fuel_remaining;
+  std::int64_t fuel = kAmpleBudget - here.after.fuel_remaining;
   std::uint64_t change = here.after.runtime_signature ^ before;
 
   std::string command =
@@ -146,7 +146,7 @@ TEST(MeteredModuleInAnExportingHost, ChargesTheSameFuel) {
   ASSERT_EQ(pclose(pipe), 0);
   ASSERT_EQ(fields, 5);
   EXPECT_EQ(loaded_fuel, 10000);
-  EXPECT_EQ(loaded_signature, kel::abi::initial_runtime_signature);
+  EXPECT_EQ(loaded_signature, kel::abi::kInitialRuntimeSignature);
   EXPECT_GT(exported, 0) << "the exporting host exports none of the module's names";
   EXPECT_EQ(there_fuel, fuel);
   EXPECT_EQ(there_change, change);

@@ -36,9 +36,9 @@ const host::Module& module_at(const std::string& path) {
 }
 
 std::int64_t fuel_of_call(const host::Module& module, const kel_challenge& challenge) {
-  auto outcome = host::call_module(module, challenge, std::nullopt, ample_budget);
+  auto outcome = host::call_module(module, challenge, std::nullopt, kAmpleBudget);
   if (outcome.error) throw std::runtime_error("call failed: " + *outcome.error);
-  return ample_budget - outcome.after.fuel_remaining;
+  return kAmpleBudget - outcome.after.fuel_remaining;
 }
 
 namespace {

@@ -33,7 +33,7 @@ const host::Module& module_at(const std::string& path);
 // Fuel used by one call with an ample budget (the signature is left as the call leaves it).
 std::int64_t fuel_of_call(const host::Module& module, const kel_challenge& challenge);
 
-inline constexpr std::int64_t ample_budget = std::int64_t{1} << 50;
+inline constexpr std::int64_t kAmpleBudget = std::int64_t{1} << 50;
 
 // How a child process ended: its exit status (or -signal), everything it wrote to standard
 // output, and the report that `body` returned when it returned.

@@ -12,8 +12,8 @@ using kel::metering::Probe;
 using kel::metering::run_in_child;
 using kel::metering::signature_line;
 
-constexpr std::uint64_t start_signature = 0xfeedfacecafebeefULL;
-constexpr std::int64_t plenty = std::int64_t{1} << 40;
+constexpr std::uint64_t kStartSignature = 0xfeedfacecafebeefULL;
+constexpr std::int64_t kPlenty = std::int64_t{1} << 40;
 
 const Probe& probe(const std::string& path) {
   static std::unique_ptr<Probe> registers, rmw;
@@ -30,10 +30,10 @@ struct Figures {
 };
 
 Figures figures_of(const Probe& p, const char* function, std::uint64_t arg) {
-  p.set_fuel(plenty);
-  p.set_signature(start_signature);
+  p.set_fuel(kPlenty);
+  p.set_signature(kStartSignature);
   p.call(function, arg);
-  return {plenty - p.fuel(), p.signature() ^ start_signature};
+  return {kPlenty - p.fuel(), p.signature() ^ kStartSignature};
 }
 
 // One probe library: the pass form it was built with, and its path.
@@ -55,10 +55,10 @@ TEST_P(ProbeForm, FunctionWithoutChargeLeavesTheCountersAlone) {
   // Even a budget already below zero: the commit has nothing to check.
   for (std::int64_t budget : {std::int64_t{5}, std::int64_t{0}, std::int64_t{-3}}) {
     p().set_fuel(budget);
-    p().set_signature(start_signature);
+    p().set_signature(kStartSignature);
     EXPECT_EQ(p().call("probe_constant", 1), 7u);
     EXPECT_EQ(p().fuel(), budget);
-    EXPECT_EQ(p().signature(), start_signature);
+    EXPECT_EQ(p().signature(), kStartSignature);
   }
 }
 
@@ -68,12 +68,12 @@ TEST_P(ProbeForm, OneCommitChargesItsBlockAndExhaustsBeforeItsSignature) {
   ASSERT_NE(leaf.signature_change, 0u);
   // Twice: twice the fuel, and the signature is back.
   p().call("probe_leaf", 4);
-  EXPECT_EQ(plenty - p().fuel(), 2 * leaf.fuel);
-  EXPECT_EQ(p().signature(), start_signature);
+  EXPECT_EQ(kPlenty - p().fuel(), 2 * leaf.fuel);
+  EXPECT_EQ(p().signature(), kStartSignature);
 
   auto exact = run_in_child([&] {
     p().set_fuel(leaf.fuel);
-    p().set_signature(start_signature);
+    p().set_signature(kStartSignature);
     p().call("probe_leaf", 3);
     return std::to_string(p().fuel());
   });
@@ -82,13 +82,13 @@ TEST_P(ProbeForm, OneCommitChargesItsBlockAndExhaustsBeforeItsSignature) {
 
   auto short_by_one = run_in_child([&] {
     p().set_fuel(leaf.fuel - 1);
-    p().set_signature(start_signature);
+    p().set_signature(kStartSignature);
     p().call("probe_leaf", 3);
     return std::string("returned");
   });
   EXPECT_EQ(short_by_one.status, 87);
   // Exactly one line, and the signature without the commit in progress.
-  EXPECT_EQ(short_by_one.output, signature_line(start_signature));
+  EXPECT_EQ(short_by_one.output, signature_line(kStartSignature));
   EXPECT_EQ(short_by_one.report, "");
 }
 
@@ -103,12 +103,12 @@ TEST_P(ProbeForm, LoopIsChargedOnEveryPassAndCheckedOnlyAtTheReturn) {
   // before, so the line shows the starting signature.
   auto outcome = run_in_child([&] {
     p().set_fuel(1);
-    p().set_signature(start_signature);
+    p().set_signature(kStartSignature);
     p().call("probe_loop", 100000);
     return std::string("returned");
   });
   EXPECT_EQ(outcome.status, 87);
-  EXPECT_EQ(outcome.output, signature_line(start_signature));
+  EXPECT_EQ(outcome.output, signature_line(kStartSignature));
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, ProbeForm,
@@ -143,7 +143,7 @@ TEST_P(MeterFormsOnTheProbe, AgreeOnTotalsAndOnEveryBudget) {
     auto outcome_of = [&](const Probe& p) {
       auto child = run_in_child([&] {
         p.set_fuel(budget);
-        p.set_signature(start_signature);
+        p.set_signature(kStartSignature);
         p.call(c.function, c.arg);
         return std::to_string(p.fuel()) + " " + std::to_string(p.signature());
       });

@@ -15,13 +15,13 @@ namespace {
 using Block = std::array<std::uint32_t, 16>;
 
 std::string hex_of_block(const Block& words) {
-  static const char digits[] = "0123456789abcdef";
+  static const char kDigits[] = "0123456789abcdef";
   std::string out;
   for (std::uint32_t w : words) {
     for (int b = 0; b < 4; ++b) {
       const unsigned byte = (w >> (8 * b)) & 0xFF;
-      out += digits[byte >> 4];
-      out += digits[byte & 15];
+      out += kDigits[byte >> 4];
+      out += kDigits[byte & 15];
     }
   }
   return out;
@@ -136,9 +136,9 @@ TEST(ExpandSeedPcg32, MatchesTheReferenceStep) {
     expand_seed_pcg32(c.x, out);
     std::string hex;
     for (std::uint8_t b : out) {
-      static const char digits[] = "0123456789abcdef";
-      hex += digits[b >> 4];
-      hex += digits[b & 15];
+      static const char kDigits[] = "0123456789abcdef";
+      hex += kDigits[b >> 4];
+      hex += kDigits[b & 15];
     }
     EXPECT_EQ(hex, c.hex) << "x = " << c.x;
   }

@@ -167,10 +167,10 @@ TEST_F(HostAllocator, RequestsTheHeapCannotMeetHandNothingOut) {
 // Many threads, each with its own requests, some of them ending before the tally is read: the
 // per-thread figures add up exactly, a record given back by an ended thread included.
 TEST_F(HostAllocator, TallyOfManyThreadsAddsUpExactly) {
-  constexpr int threads = 8, rounds = 2000;
-  std::vector<std::vector<void*>> kept(2 * threads);
+  constexpr int kThreads = 8, kRounds = 2000;
+  std::vector<std::vector<void*>> kept(2 * kThreads);
   auto work = [&](int t) {
-    for (int i = 0; i < rounds; ++i) {
+    for (int i = 0; i < kRounds; ++i) {
       const std::size_t size = 8 + static_cast<std::size_t>((t + i) % 5) * 8;
       void* p = __kel_alloc(size, 8);
       p = __kel_realloc(p, size, 8, size + 8);
@@ -181,24 +181,24 @@ TEST_F(HostAllocator, TallyOfManyThreadsAddsUpExactly) {
     }
   };
   std::int64_t kept_bytes = 0, handed_out = 0;
-  for (int t = 0; t < 2 * threads; ++t)
-    for (int i = 0; i < rounds; ++i) {
+  for (int t = 0; t < 2 * kThreads; ++t)
+    for (int i = 0; i < kRounds; ++i) {
       const std::int64_t size = 8 + ((t + i) % 5) * 8;
       handed_out += size + 8;
       if (i % 4 == 0) kept_bytes += size + 8;
     }
   for (int wave = 0; wave < 2; ++wave) {
     std::vector<std::thread> pool;
-    for (int t = 0; t < threads; ++t)
-      pool.emplace_back(work, wave * threads + t);
+    for (int t = 0; t < kThreads; ++t)
+      pool.emplace_back(work, wave * kThreads + t);
     for (auto& th : pool)
       th.join();
   }
-  expect_tally(allocator_tally(), 2 * threads * rounds * 2, handed_out, kept_bytes,
+  expect_tally(allocator_tally(), 2 * kThreads * kRounds * 2, handed_out, kept_bytes,
                "two waves of threads");
   // Blocks released on another thread than the one that made them.
   std::thread releaser([&] {
-    for (int t = 0; t < 2 * threads; ++t)
+    for (int t = 0; t < 2 * kThreads; ++t)
       for (std::size_t j = 0; j < kept[t].size(); ++j) {
         const std::size_t size = 8 + static_cast<std::size_t>((t + 4 * j) % 5) * 8;
         __kel_dealloc(kept[t][j], size + 8, 8);
@@ -211,16 +211,16 @@ TEST_F(HostAllocator, TallyOfManyThreadsAddsUpExactly) {
 // Threads racing for the last bytes under a limit: together they get exactly as many blocks as
 // fit, never one more.
 TEST_F(HostAllocator, MemoryLimitIsExactAcrossThreads) {
-  constexpr int threads = 8;
-  constexpr std::int64_t block = 48, fit = 1000;
-  kel::host::set_memory_limit(block * fit + block - 1);
+  constexpr int kThreads = 8;
+  constexpr std::int64_t kBlock = 48, kFit = 1000;
+  kel::host::set_memory_limit(kBlock * kFit + kBlock - 1);
   std::atomic<std::int64_t> admitted{0};
-  std::vector<std::vector<void*>> held(threads);
+  std::vector<std::vector<void*>> held(kThreads);
   std::vector<std::thread> pool;
-  for (int t = 0; t < threads; ++t)
+  for (int t = 0; t < kThreads; ++t)
     pool.emplace_back([&, t] {
       for (int i = 0; i < 400; ++i) {
-        void* p = __kel_alloc(block, 8);
+        void* p = __kel_alloc(kBlock, 8);
         if (p == nullptr) continue;
         held[t].push_back(p);
         admitted.fetch_add(1);
@@ -228,12 +228,12 @@ TEST_F(HostAllocator, MemoryLimitIsExactAcrossThreads) {
     });
   for (auto& th : pool)
     th.join();
-  EXPECT_EQ(admitted.load(), fit);
-  EXPECT_EQ(allocator_tally().outstanding_bytes, block * fit);
-  EXPECT_EQ(allocator_tally().requests, threads * 400);
+  EXPECT_EQ(admitted.load(), kFit);
+  EXPECT_EQ(allocator_tally().outstanding_bytes, kBlock * kFit);
+  EXPECT_EQ(allocator_tally().requests, kThreads * 400);
   for (auto& blocks : held)
     for (void* p : blocks)
-      __kel_dealloc(p, block, 8);
+      __kel_dealloc(p, kBlock, 8);
   EXPECT_EQ(allocator_tally().outstanding_bytes, 0);
 }
 

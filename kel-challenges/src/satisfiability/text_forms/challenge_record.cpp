@@ -13,11 +13,11 @@ namespace kel::satisfiability {
 
 namespace {
 
-constexpr std::string_view seed_expectation = "a string of 64 hexadecimal digits";
-constexpr std::string_view u64_expectation = "u64";
-constexpr std::string_view i32_expectation = "i32";
-constexpr std::string_view clauses_expectation = "a sequence of clauses";
-constexpr std::string_view clause_expectation = "a clause (a sequence of literals)";
+constexpr std::string_view kSeedExpectation = "a string of 64 hexadecimal digits";
+constexpr std::string_view kU64Expectation = "u64";
+constexpr std::string_view kI32Expectation = "i32";
+constexpr std::string_view kClausesExpectation = "a sequence of clauses";
+constexpr std::string_view kClauseExpectation = "a clause (a sequence of literals)";
 
 enum class Field { none, seed, num_variables, clauses };
 
@@ -40,7 +40,7 @@ public:
       std::int64_t v;
       if (!n.to_i64(v) || v < INT32_MIN || v > INT32_MAX) {
         if (!n.integral) return refuse(forms::describe_number(n));
-        return invalid_value(forms::describe_number(n), i32_expectation);
+        return invalid_value(forms::describe_number(n), kI32Expectation);
       }
       literals_.push_back(static_cast<Literal>(v));
       return nullptr;
@@ -48,7 +48,7 @@ public:
     if (level_ == 1 && field_ == Field::num_variables) {
       if (!n.to_u64(num_variables)) {
         if (!n.integral) return refuse(forms::describe_number(n));
-        return invalid_value(forms::describe_number(n), u64_expectation);
+        return invalid_value(forms::describe_number(n), kU64Expectation);
       }
       return nullptr;
     }
@@ -61,7 +61,7 @@ public:
       std::optional<Seed> parsed = parse_seed_hex(s, why);
       if (!parsed) {
         message_ = "invalid value: " + forms::describe_string(s) + ", expected " +
-                   std::string(seed_expectation) + " (" + why + ")";
+                   std::string(kSeedExpectation) + " (" + why + ")";
         return message_.c_str();
       }
       seed = *parsed;
@@ -119,7 +119,7 @@ public:
                                        : Field::none;
     if (f == Field::none) {
       message_ = "unknown field `" + forms::printable(key) + "`, expected a " +
-                 std::string(key_expectation) + ": one of `seed`, `num_variables`, `clauses`";
+                 std::string(kKeyExpectation) + ": one of `seed`, `num_variables`, `clauses`";
       return message_.c_str();
     }
     bool& seen = seen_[static_cast<int>(f)];
@@ -133,10 +133,10 @@ public:
   }
 
   const char* on_end_object() override {
-    static constexpr const char* names[] = {"", "seed", "num_variables", "clauses"};
+    static constexpr const char* kNames[] = {"", "seed", "num_variables", "clauses"};
     for (int f = 1; f <= 3; ++f) {
       if (!seen_[f]) {
-        message_ = std::string("missing field `") + names[f] + "`";
+        message_ = std::string("missing field `") + kNames[f] + "`";
         return message_.c_str();
       }
     }
@@ -157,21 +157,21 @@ private:
   std::string_view expectation() const {
     switch (level_) {
     case 0:
-      return challenge_expectation;
+      return kChallengeExpectation;
     case 2:
-      return clause_expectation;
+      return kClauseExpectation;
     case 3:
-      return i32_expectation;
+      return kI32Expectation;
     default:
       break;
     }
     switch (field_) {
     case Field::seed:
-      return seed_expectation;
+      return kSeedExpectation;
     case Field::num_variables:
-      return u64_expectation;
+      return kU64Expectation;
     default:
-      return clauses_expectation;
+      return kClausesExpectation;
     }
   }
 
@@ -188,7 +188,7 @@ private:
 // Looks at a JSON text as it arrives for what makes reading the rest pointless: a byte that no
 // JSON text can hold where it stands (outside strings anything but whitespace, punctuation and
 // the characters of numbers and literals; inside them a control byte), or a token (a string or
-// key, a number or literal) longer than max_token_bytes. The JSON reader, given the text up to
+// key, a number or literal) longer than kMaxTokenBytes. The JSON reader, given the text up to
 // that point, then reports the first error as it would have on the whole text; for a long
 // token, unless an error comes before it, the token itself is the error.
 class TokenScanner {
@@ -224,7 +224,7 @@ private:
       } else if (c < 0x20) {
         return halt(Stop::bad_byte);
       }
-      return ++token_length_ <= max_token_bytes || halt(Stop::long_token);
+      return ++token_length_ <= kMaxTokenBytes || halt(Stop::long_token);
     }
     const bool bare = (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' ||
                       c == 'E' || c == 't' || c == 'r' || c == 'u' || c == 'f' || c == 'a' ||
@@ -235,7 +235,7 @@ private:
         token_start_ = at;
         token_length_ = 0;
       }
-      return ++token_length_ <= max_token_bytes || halt(Stop::long_token);
+      return ++token_length_ <= kMaxTokenBytes || halt(Stop::long_token);
     }
     in_bare_ = false;
     if (c == '"') {
@@ -275,9 +275,9 @@ std::optional<Challenge> read_scanned(std::string_view text, const TokenScanner&
     parse_error = json::error_at(text, scanner.token_start(), "");
     error =
         "invalid Challenge record: " + std::string(string ? "a string" : "a number or literal") +
-        " longer than " + std::to_string(max_token_bytes) + " bytes at line " +
+        " longer than " + std::to_string(kMaxTokenBytes) + " bytes at line " +
         std::to_string(parse_error.line) + " column " + std::to_string(parse_error.column) + " (" +
-        forms::printable(text.substr(start, forms::quoted_bytes + 1)) + ")";
+        forms::printable(text.substr(start, forms::kQuotedBytes + 1)) + ")";
     return std::nullopt;
   }
   if (!ok) {

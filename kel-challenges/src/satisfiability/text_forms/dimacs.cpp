@@ -34,7 +34,7 @@ bool parse_count(std::string_view word, std::uint64_t& out) {
 }
 
 // Takes the text in pieces as they arrive, byte by byte, and holds no more of it than the word
-// it is in (at most max_token_bytes): lines of any length cost nothing, comments are skipped
+// it is in (at most kMaxTokenBytes): lines of any length cost nothing, comments are skipped
 // unread.
 class Reader {
 public:
@@ -70,8 +70,8 @@ public:
       case Mode::words:
         if (is_blank(c)) {
           if (!end_word(error)) return false;
-        } else if (word_.size() == max_token_bytes) {
-          error = at_line(line_, "a word longer than " + std::to_string(max_token_bytes) +
+        } else if (word_.size() == kMaxTokenBytes) {
+          error = at_line(line_, "a word longer than " + std::to_string(kMaxTokenBytes) +
                                      " bytes: " + quoted(word_));
           return false;
         } else {
@@ -160,7 +160,7 @@ private:
   }
 
   // What the reader holds: the clause list's capacity and the literals of its clauses and of the
-  // clause still open (the word being read is at most max_token_bytes besides).
+  // clause still open (the word being read is at most kMaxTokenBytes besides).
   bool within_budget(std::string& error) {
     if (budget_ == nullptr) return true;
     const std::uint64_t held =

@@ -10,7 +10,7 @@
 //   - clauses as literals ended by 0, spanning several lines or several on one line;
 //     a lone 0 is an empty clause;
 //   - a line starting with '%' ends the clauses (classic SATLIB files end "%\n0\n");
-//   - words (numbers, "p", "cnf") of at most max_token_bytes bytes.
+//   - words (numbers, "p", "cnf") of at most kMaxTokenBytes bytes.
 // Errors are one line beginning "line N: " (the line where the problem shows) or, for problems
 // of the whole file, naming the header's line: missing or repeated header, a clause count that
 // disagrees with the header, a literal beyond V or outside the 32-bit range, a word that is not a
@@ -29,7 +29,7 @@
 
 namespace kel::satisfiability {
 
-// A word longer than max_token_bytes is refused; so is a challenge whose clauses would take
+// A word longer than kMaxTokenBytes is refused; so is a challenge whose clauses would take
 // more than budget->max_bytes (then budget->exhausted is set).
 std::optional<Challenge> read_dimacs(std::string_view text, std::string& error);
 // Reads the stream piece by piece, holding only the word being read; stops at '%'.

@@ -16,14 +16,14 @@ std::string describe_number(const json::Number& n);
 std::string describe_string(std::string_view s);
 std::string describe_bool(bool b);
 
-// How much of an input an error quotes: the first `quoted_bytes` bytes (cut back to the start of
+// How much of an input an error quotes: the first `kQuotedBytes` bytes (cut back to the start of
 // a UTF-8 sequence), then "…".
-inline constexpr std::size_t quoted_bytes = 60;
+inline constexpr std::size_t kQuotedBytes = 60;
 
 // `text` as an error quotes it: at most its first `limit` bytes, then "…" when it is longer,
 // with its control bytes written as escapes (\n, \t, \x01 ...), so that an error that quotes
 // its input stays on one short line whatever the input.
-std::string printable(std::string_view text, std::size_t limit = quoted_bytes);
+std::string printable(std::string_view text, std::size_t limit = kQuotedBytes);
 
 // "invalid type: <what>, expected <expectation>"
 std::string invalid_type(std::string_view what, std::string_view expectation);

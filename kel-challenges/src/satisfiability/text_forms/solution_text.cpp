@@ -13,7 +13,7 @@ namespace kel::satisfiability {
 
 namespace {
 
-constexpr char base64_alphabet[] =
+constexpr char kBase64Alphabet[] =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 std::string base64_encode(const unsigned char* data, std::size_t n) {
@@ -22,21 +22,21 @@ std::string base64_encode(const unsigned char* data, std::size_t n) {
   std::size_t i = 0;
   for (; i + 3 <= n; i += 3) {
     std::uint32_t w = (data[i] << 16) | (data[i + 1] << 8) | data[i + 2];
-    out += base64_alphabet[w >> 18];
-    out += base64_alphabet[(w >> 12) & 63];
-    out += base64_alphabet[(w >> 6) & 63];
-    out += base64_alphabet[w & 63];
+    out += kBase64Alphabet[w >> 18];
+    out += kBase64Alphabet[(w >> 12) & 63];
+    out += kBase64Alphabet[(w >> 6) & 63];
+    out += kBase64Alphabet[w & 63];
   }
   if (n - i == 1) {
     std::uint32_t w = data[i] << 16;
-    out += base64_alphabet[w >> 18];
-    out += base64_alphabet[(w >> 12) & 63];
+    out += kBase64Alphabet[w >> 18];
+    out += kBase64Alphabet[(w >> 12) & 63];
     out += "==";
   } else if (n - i == 2) {
     std::uint32_t w = (data[i] << 16) | (data[i + 1] << 8);
-    out += base64_alphabet[w >> 18];
-    out += base64_alphabet[(w >> 12) & 63];
-    out += base64_alphabet[(w >> 6) & 63];
+    out += kBase64Alphabet[w >> 18];
+    out += kBase64Alphabet[(w >> 12) & 63];
+    out += kBase64Alphabet[(w >> 6) & 63];
     out += '=';
   }
   return out;
@@ -85,10 +85,10 @@ bool base64_decode(std::string_view text, std::vector<unsigned char>& out, std::
 
 // zlib's densest output expands by at most this factor (a deflate block of repeated bytes
 // encodes 258 bytes in two bits and change; 1032 is the bound the zlib authors give).
-constexpr std::uint64_t max_inflate_ratio = 1032;
+constexpr std::uint64_t kMaxInflateRatio = 1032;
 
 std::optional<Solution> refuse_solution(std::string& error, const std::string& why) {
-  error = "invalid Solution text: " + why + ", expected " + std::string(solution_expectation);
+  error = "invalid Solution text: " + why + ", expected " + std::string(kSolutionExpectation);
   return std::nullopt;
 }
 
@@ -159,7 +159,7 @@ std::optional<Solution> read_solution(std::string_view text, const std::uint64_t
   }
   // The stated count may not exceed what the compressed bytes can expand to.
   if (count > static_cast<std::uint64_t>(INT64_MAX) - 8 ||
-      count + 8 > packed.size() * max_inflate_ratio) {
+      count + 8 > packed.size() * kMaxInflateRatio) {
     return refuse_solution(error, "the variable count " + std::to_string(count) +
                                       " is larger than the compressed data can hold");
   }
@@ -223,7 +223,7 @@ std::uint64_t max_solution_text_size(std::uint64_t count) {
 }
 
 std::optional<Solution> read_solution_value(std::string_view json, std::string& error) {
-  std::optional<std::string> text = forms::read_string_value(json, solution_expectation, error);
+  std::optional<std::string> text = forms::read_string_value(json, kSolutionExpectation, error);
   if (!text) return std::nullopt;
   return read_solution_text(*text, error);
 }
@@ -267,7 +267,7 @@ public:
     int f = key == "num_variables" ? 1 : key == "solution" ? 2 : 0;
     if (f == 0) {
       message_ = "unknown field `" + forms::printable(key) + "`, expected a " +
-                 std::string(key_expectation) + ": one of `num_variables`, `solution`";
+                 std::string(kKeyExpectation) + ": one of `num_variables`, `solution`";
       return message_.c_str();
     }
     if (seen_[f]) {
@@ -286,7 +286,7 @@ public:
 
 private:
   const char* refuse(std::string_view what) {
-    std::string_view expected = level_ == 0   ? solution_data_expectation
+    std::string_view expected = level_ == 0   ? kSolutionDataExpectation
                                 : field_ == 1 ? std::string_view("u64")
                                               : std::string_view("a Solution text (a string)");
     message_ = forms::invalid_type(what, expected);
@@ -320,10 +320,10 @@ std::string write_solution_data(const SolutionData& data) {
       out += '\\';
       out += c;
     } else if (u < 0x20) {
-      static constexpr char hex[] = "0123456789abcdef";
+      static constexpr char kHex[] = "0123456789abcdef";
       out += "\\u00";
-      out += hex[u >> 4];
-      out += hex[u & 15];
+      out += kHex[u >> 4];
+      out += kHex[u & 15];
     } else {
       out += c;
     }

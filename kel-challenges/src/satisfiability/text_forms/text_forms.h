@@ -30,19 +30,19 @@
 
 namespace kel::satisfiability {
 
-inline constexpr std::string_view track_expectation = "a string of the form 'key=value,key=value'";
-inline constexpr std::string_view solution_expectation =
+inline constexpr std::string_view kTrackExpectation = "a string of the form 'key=value,key=value'";
+inline constexpr std::string_view kSolutionExpectation =
     "a base64 encoded, zlib compressed, serialized Solution";
-inline constexpr std::string_view challenge_expectation = "struct Challenge";
-inline constexpr std::string_view solution_data_expectation = "struct SolutionData";
-inline constexpr std::string_view key_expectation = "field identifier";
+inline constexpr std::string_view kChallengeExpectation = "struct Challenge";
+inline constexpr std::string_view kSolutionDataExpectation = "struct SolutionData";
+inline constexpr std::string_view kKeyExpectation = "field identifier";
 
 // ---- Reading a challenge from a stream ----
 
 // The longest token a reader takes (a number, a key, a string, a DIMACS word): far more than any
 // well-formed challenge needs, and it bounds what a reader holds of a text it has not yet
 // understood.
-inline constexpr std::size_t max_token_bytes = 4096;
+inline constexpr std::size_t kMaxTokenBytes = 4096;
 
 // What the readers of a challenge may hold while reading a stream: the text they keep (its
 // buffer), the clause list's capacity (24 bytes a clause) and 4 bytes a literal. A read that
@@ -66,10 +66,10 @@ std::string write_track(const Track& track);
 // ---- Challenge (keyed record, JSON) ----
 // Streams through the text: a record of millions of clauses never becomes a value tree.
 // Literals must be 32-bit integers; their range against num_variables is not checked here. A
-// token longer than max_token_bytes is refused.
+// token longer than kMaxTokenBytes is refused.
 std::optional<Challenge> read_challenge_record(std::string_view json, std::string& error);
 // Reads the stream, but no further than a byte that no record can hold or a token longer than
-// max_token_bytes, then the record. What it holds (the text kept, the clauses) is bounded by
+// kMaxTokenBytes, then the record. What it holds (the text kept, the clauses) is bounded by
 // `budget` when given.
 std::optional<Challenge> read_challenge_record(std::FILE* in, std::string& error,
                                                ReadBudget* budget = nullptr);

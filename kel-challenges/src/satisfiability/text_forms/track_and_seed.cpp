@@ -59,11 +59,11 @@ std::optional<Seed> parse_seed_hex(std::string_view text, std::string& error) {
 }
 
 std::string format_seed_hex(const Seed& seed) {
-  static constexpr char digits[] = "0123456789abcdef";
+  static constexpr char kDigits[] = "0123456789abcdef";
   std::string out(64, '0');
   for (std::size_t i = 0; i < 32; ++i) {
-    out[2 * i] = digits[seed.bytes[i] >> 4];
-    out[2 * i + 1] = digits[seed.bytes[i] & 0xF];
+    out[2 * i] = kDigits[seed.bytes[i] >> 4];
+    out[2 * i + 1] = kDigits[seed.bytes[i] & 0xF];
   }
   return out;
 }
@@ -71,7 +71,7 @@ std::string format_seed_hex(const Seed& seed) {
 std::optional<Track> read_track(std::string_view text, std::string& error) {
   auto refuse = [&](const std::string& why) {
     error = "invalid Track '" + forms::printable(text) + "': " + why + "; expected " +
-            std::string(track_expectation) +
+            std::string(kTrackExpectation) +
             " with the keys num_variables and clauses_to_variables_ratio";
     return std::nullopt;
   };
@@ -109,7 +109,7 @@ std::optional<Track> read_track(std::string_view text, std::string& error) {
 }
 
 std::optional<Track> read_track_value(std::string_view json, std::string& error) {
-  std::optional<std::string> text = forms::read_string_value(json, track_expectation, error);
+  std::optional<std::string> text = forms::read_string_value(json, kTrackExpectation, error);
   if (!text) return std::nullopt;
   return read_track(*text, error);
 }

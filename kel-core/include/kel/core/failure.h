@@ -8,11 +8,11 @@
 
 namespace kel {
 
-// What unwinds: the message as it was reported (formatted, cut at failure_message_size - 1
+// What unwinds: the message as it was reported (formatted, cut at kFailureMessageSize - 1
 // bytes). It carries the text by value and owns nothing on the heap.
-inline constexpr std::size_t failure_message_size = 512;
+inline constexpr std::size_t kFailureMessageSize = 512;
 struct Failure {
-  char message[failure_message_size];
+  char message[kFailureMessageSize];
 };
 
 [[noreturn]] void fail(const char* message, const char* file = __builtin_FILE(),

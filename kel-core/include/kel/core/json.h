@@ -9,7 +9,7 @@
 // Strictness: whitespace is exactly space, tab, line feed and carriage return; strings must not
 // hold raw control characters and \u escapes must pair their surrogates; numbers follow the
 // grammar exactly (no leading zeros, no "1." or ".5") and must lie within the double range;
-// lists and objects nest at most `max_depth - 1` levels deep, the outermost one counting.
+// lists and objects nest at most `kMaxDepth - 1` levels deep, the outermost one counting.
 // Strings are taken as UTF-8 without further checks.
 //
 // Nothing here throws: a malformed text gives a ParseError (static message, 1-based line and
@@ -27,7 +27,7 @@
 namespace kel::json {
 
 // Nesting budget: a list or object that would take the depth to this value is refused.
-inline constexpr std::size_t max_depth = 128;
+inline constexpr std::size_t kMaxDepth = 128;
 
 struct ParseError {
   const char* message = "";

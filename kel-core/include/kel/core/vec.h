@@ -84,7 +84,7 @@ public:
   Vec clone() const {
     Vec v = with_capacity(len_);
     for (std::size_t i = 0; i < len_; ++i) {
-      if constexpr (has_clone<T>) {
+      if constexpr (kHasClone<T>) {
         new (v.ptr_ + i) T(ptr_[i].clone());
       } else {
         new (v.ptr_ + i) T(ptr_[i]);
@@ -174,7 +174,7 @@ public:
   }
 
 private:
-  template <typename U> static constexpr bool has_clone = requires(const U& u) { u.clone(); };
+  template <typename U> static constexpr bool kHasClone = requires(const U& u) { u.clone(); };
 
   static T* dangling() { return reinterpret_cast<T*>(alignof(T)); }
 

@@ -21,14 +21,14 @@
 
 namespace kel::abi {
 
-inline constexpr std::string_view commit = KEL_ABI_COMMIT;
-inline constexpr std::string_view check_fuel = KEL_ABI_CHECK_FUEL;
-inline constexpr std::string_view fold_parity = KEL_ABI_FOLD_PARITY;
-inline constexpr std::string_view fuel_used = KEL_ABI_FUEL_USED;
-inline constexpr std::string_view signature_used = KEL_ABI_SIGNATURE_USED;
+inline constexpr std::string_view kCommit = KEL_ABI_COMMIT;
+inline constexpr std::string_view kCheckFuel = KEL_ABI_CHECK_FUEL;
+inline constexpr std::string_view kFoldParity = KEL_ABI_FOLD_PARITY;
+inline constexpr std::string_view kFuelUsed = KEL_ABI_FUEL_USED;
+inline constexpr std::string_view kSignatureUsed = KEL_ABI_SIGNATURE_USED;
 
 // The routines that the pass calls: never metered themselves.
-inline constexpr std::string_view routines[] = {commit, check_fuel, fold_parity};
+inline constexpr std::string_view kRoutines[] = {kCommit, kCheckFuel, kFoldParity};
 
 // FNV-1a over the bytes of `name`.
 constexpr std::uint64_t name_hash(std::string_view name) {
@@ -56,6 +56,6 @@ constexpr std::uint64_t block_constant(std::string_view function, std::uint64_t 
 }
 
 // The value __runtime_signature holds when the module is loaded.
-inline constexpr std::uint64_t initial_runtime_signature = block_constant("__runtime_signature", 0);
+inline constexpr std::uint64_t kInitialRuntimeSignature = block_constant("__runtime_signature", 0);
 
 } // namespace kel::abi

@@ -35,5 +35,5 @@ std::uint64_t __fold_parity(std::uint64_t parity,
 
 namespace kel::rt {
 // The build-time start value of __runtime_signature, mixed like the block constants.
-inline constexpr std::uint64_t initial_runtime_signature = kel::abi::initial_runtime_signature;
+inline constexpr std::uint64_t kInitialRuntimeSignature = kel::abi::kInitialRuntimeSignature;
 } // namespace kel::rt

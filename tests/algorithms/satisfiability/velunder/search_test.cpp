@@ -86,8 +86,8 @@ SearchResult run(const Challenge& c, std::uint64_t max_steps, Recorded* recorded
 // restarts itself; all it takes from the search is the order in which a restart appends the
 // learned clauses (the set's own order, which the model does not assume).
 
-constexpr std::uint8_t forced_true = 1;
-constexpr std::uint8_t forced_false = 2;
+constexpr std::uint8_t kForcedTrue = 1;
+constexpr std::uint8_t kForcedFalse = 2;
 
 struct Model {
   std::size_t n = 0;
@@ -163,8 +163,8 @@ struct Model {
 
   void force(const Bools& ft, const Bools& ff) {
     for (std::size_t v = 0; v < n; ++v) {
-      if (ft[v]) forced[v] = forced_true;
-      if (ff[v]) forced[v] = forced_false;
+      if (ft[v]) forced[v] = kForcedTrue;
+      if (ff[v]) forced[v] = kForcedFalse;
     }
   }
 
@@ -202,7 +202,7 @@ struct Model {
       force(ft, ff);
     }
     for (std::size_t v = 0; v < n; ++v)
-      if (forced[v]) assignment[v] = forced[v] == forced_true;
+      if (forced[v]) assignment[v] = forced[v] == kForcedTrue;
     build_state();
   }
 
@@ -365,7 +365,7 @@ void expect_same_course(const Challenge& c, const std::string& what, const Cours
 }
 
 // The long-clause threshold at its normal value and at 0, where every clause is long.
-constexpr std::uint64_t long_clause_lengths[] = {velunder::LONG_CLAUSE_LENGTH, 0};
+constexpr std::uint64_t kLongClauseLengths[] = {velunder::LONG_CLAUSE_LENGTH, 0};
 
 std::string label(const char* what, int i, std::uint64_t long_clause_length) {
   return std::string(what) + " " + std::to_string(i) + " (long from " +
@@ -391,7 +391,7 @@ Challenge generated(std::uint64_t n, std::uint32_t ratio, std::uint8_t seed_byte
 }
 
 TEST(SearchCourse, MatchesThePlainModelOnGeneratedInstances) {
-  for (const std::uint64_t long_from : long_clause_lengths) {
+  for (const std::uint64_t long_from : kLongClauseLengths) {
     for (int i = 0; i < 200; ++i) {
       const std::uint64_t n = 10 + (i * 7) % 70;
       const std::uint32_t ratio = i % 2 ? 4200 : 3000 + (i * 13) % 2000;
@@ -403,7 +403,7 @@ TEST(SearchCourse, MatchesThePlainModelOnGeneratedInstances) {
 
 // Larger instances reach few unsatisfied clauses, whose learned clauses are made by sorting.
 TEST(SearchCourse, MatchesThePlainModelOnLargerInstances) {
-  for (const std::uint64_t long_from : long_clause_lengths) {
+  for (const std::uint64_t long_from : kLongClauseLengths) {
     for (int i = 0; i < 6; ++i) {
       Challenge c = generated(2000 + 500 * i, 3800 + 100 * i, static_cast<std::uint8_t>(100 + i));
       expect_same_course(c, label("larger", i, long_from),
@@ -413,7 +413,7 @@ TEST(SearchCourse, MatchesThePlainModelOnLargerInstances) {
 }
 
 TEST(SearchCourse, MatchesThePlainModelOnMixedClauses) {
-  for (const std::uint64_t long_from : long_clause_lengths) {
+  for (const std::uint64_t long_from : kLongClauseLengths) {
     std::mt19937 rng(11);
     for (int i = 0; i < 300; ++i) {
       const int n = 3 + static_cast<int>(rng() % 20);
@@ -427,7 +427,7 @@ TEST(SearchCourse, MatchesThePlainModelOnMixedClauses) {
 // refuted learned clauses dropped) keep it in step with the search. Instances past the
 // threshold and small mixed lists with units and repeats restart many times.
 TEST(SearchCourse, MatchesThePlainModelThroughRestarts) {
-  for (const std::uint64_t long_from : long_clause_lengths) {
+  for (const std::uint64_t long_from : kLongClauseLengths) {
     std::mt19937 rng(5);
     Followed followed;
     for (int i = 0; i < 60; ++i) {
@@ -447,7 +447,7 @@ TEST(SearchCourse, MatchesThePlainModelThroughRestarts) {
 // learned clauses are long, and several restarts append them to the working list, where the
 // later search steps meet them in their clauses and in break counts.
 TEST(SearchCourse, MatchesThePlainModelThroughRestartsWithLongLearnedClauses) {
-  for (const std::uint64_t long_from : long_clause_lengths) {
+  for (const std::uint64_t long_from : kLongClauseLengths) {
     Followed followed;
     for (int i = 0; i < 4; ++i) {
       const std::uint64_t n = 200 + 60 * i;

@@ -86,7 +86,7 @@ TEST(TrackText, RoundTripsAndTakesTheKeysInEitherOrder) {
 }
 
 TEST(TrackText, RefusesMissingRepeatedUnknownKeysAndBadNumbers) {
-  const std::string expectation(track_expectation);
+  const std::string expectation(kTrackExpectation);
   expect_refused(
       {{"", {"is not key=value", expectation}},
        {"num_variables=5", {"missing key 'clauses_to_variables_ratio'", expectation}},
@@ -115,7 +115,7 @@ TEST(TrackText, AsAJsonValueMustBeAString) {
   auto track = read_track_value(R"("num_variables=7,clauses_to_variables_ratio=4267")", error);
   ASSERT_TRUE(track) << error;
   EXPECT_EQ(track->num_variables, 7u);
-  const std::string expectation(track_expectation);
+  const std::string expectation(kTrackExpectation);
   expect_refused({{"5", {"invalid type: integer `5`", expectation}},
                   {"-2.5", {"floating point `-2.5`", expectation}},
                   {"[]", {"sequence", expectation}},
@@ -211,7 +211,7 @@ TEST(ChallengeRecord, TakesFieldsInAnyOrderWithWhitespace) {
 TEST(ChallengeRecord, RefusesMalformedRecordsNamingTheProblem) {
   const std::string seed = "\"seed\":\"" + std::string(64, 'f') + "\"";
   const std::string head = "{" + seed + ",\"num_variables\":3,";
-  const std::string expectation(challenge_expectation), key(key_expectation);
+  const std::string expectation(kChallengeExpectation), key(kKeyExpectation);
   expect_refused(
       {{"\"a text\"", {"invalid type: string \"a text\"", expectation}},
        {"7", {"integer `7`", expectation}},
@@ -267,7 +267,7 @@ ssize_t read_endless(void* cookie, char* buffer, std::size_t size) {
 }
 
 // The stream readers stop on what no challenge can hold, without reading an input to its end
-// (these have none): a byte no record holds, a token or word past max_token_bytes, clauses
+// (these have none): a byte no record holds, a token or word past kMaxTokenBytes, clauses
 // past the budget, or the end marker of DIMACS.
 TEST(StreamReaders, StopWithoutReadingAnEndlessInput) {
   const std::string head =
@@ -323,7 +323,7 @@ TEST(StreamReaders, StopWithoutReadingAnEndlessInput) {
 }
 
 // The text readers and the stream readers take the same texts: a token longer than
-// max_token_bytes is refused by both, one within it accepted by both.
+// kMaxTokenBytes is refused by both, one within it accepted by both.
 TEST(StreamReaders, BoundTokensNotLines) {
   const std::string seed = "\"seed\":\"" + std::string(64, '0') + "\"";
   std::string many_clauses = "{" + seed + ",\"num_variables\":3,\"clauses\":[";
@@ -333,7 +333,7 @@ TEST(StreamReaders, BoundTokensNotLines) {
   std::string one_line_dimacs = "p cnf 3 100000\n";
   for (int i = 0; i < 100000; ++i)
     one_line_dimacs += "1 -2 3 0 ";
-  const std::string zeros(max_token_bytes - 1, '0');
+  const std::string zeros(kMaxTokenBytes - 1, '0');
   struct Case {
     const char* name;
     bool dimacs;
@@ -347,7 +347,7 @@ TEST(StreamReaders, BoundTokensNotLines) {
       {"a record number of max_token_bytes", false,
        "{" + seed + ",\"num_variables\":" + zeros + "3,\"clauses\":[]}", false},
       {"a record key one longer than max_token_bytes", false,
-       "{\"" + std::string(max_token_bytes + 1, 'k') + "\":1}", false},
+       "{\"" + std::string(kMaxTokenBytes + 1, 'k') + "\":1}", false},
   };
   for (const Case& c : cases) {
     std::string text_error, stream_error;
@@ -365,17 +365,19 @@ TEST(StreamReaders, BoundTokensNotLines) {
 
 // ---- Solution ----
 
+constexpr char kBase64Alphabet[] =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
 std::string base64(const std::vector<unsigned char>& bytes) {
-  static const char* a = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string out;
   for (std::size_t i = 0; i < bytes.size(); i += 3) {
     std::uint32_t w = bytes[i] << 16;
     if (i + 1 < bytes.size()) w |= bytes[i + 1] << 8;
     if (i + 2 < bytes.size()) w |= bytes[i + 2];
-    out += a[w >> 18];
-    out += a[(w >> 12) & 63];
-    out += i + 1 < bytes.size() ? a[(w >> 6) & 63] : '=';
-    out += i + 2 < bytes.size() ? a[w & 63] : '=';
+    out += kBase64Alphabet[w >> 18];
+    out += kBase64Alphabet[(w >> 12) & 63];
+    out += i + 1 < bytes.size() ? kBase64Alphabet[(w >> 6) & 63] : '=';
+    out += i + 2 < bytes.size() ? kBase64Alphabet[w & 63] : '=';
   }
   return out;
 }
@@ -403,8 +405,7 @@ std::vector<unsigned char> unbase64(const std::string& text) {
   int bits = 0;
   for (char c : text) {
     if (c == '=') break;
-    const char* a = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    w = (w << 6) | static_cast<std::uint32_t>(std::strchr(a, c) - a);
+    w = (w << 6) | static_cast<std::uint32_t>(std::strchr(kBase64Alphabet, c) - kBase64Alphabet);
     bits += 6;
     if (bits >= 8) {
       bits -= 8;
@@ -444,7 +445,7 @@ TEST(SolutionText, RoundTripsEverySize) {
 }
 
 TEST(SolutionText, RefusesEveryMalformedLayer) {
-  const std::string expectation(solution_expectation);
+  const std::string expectation(kSolutionExpectation);
   const std::string good = base64(zlib(serialized(3, {1, 0, 1})));
   std::vector<unsigned char> trailing = zlib(serialized(3, {1, 0, 1}));
   trailing.push_back(0);
@@ -519,7 +520,7 @@ TEST(SolutionText, WithAnExpectedCountRefusesAnotherCountBeforeInflatingTheRest)
   std::vector<unsigned char> corrupt_after_count = padded_stream(serialized(5, {2, 2, 2}), 0);
   corrupt_after_count[corrupt_after_count.size() - 1] ^= 1;
   const std::string good = base64(zlib(serialized(3, {1, 0, 1})));
-  const std::string expectation(solution_expectation);
+  const std::string expectation(kSolutionExpectation);
   for (std::uint64_t expected : {0ULL, 2ULL, 4ULL, 1ULL << 40}) {
     expect_refused(
         {{good, {"its variable count 3 is not the " + std::to_string(expected) + " required"}},
@@ -542,7 +543,7 @@ TEST(SolutionText, AsAJsonValueMustBeAString) {
   auto back = read_solution_value("\"" + write_solution_text(s) + "\"", error);
   ASSERT_TRUE(back) << error;
   EXPECT_EQ(back->variables.size(), 2u);
-  const std::string expectation(solution_expectation);
+  const std::string expectation(kSolutionExpectation);
   expect_refused({{"12", {"integer `12`", expectation}}, {"[\"AA==\"]", {"sequence", expectation}}},
                  read_solution_value);
 }
@@ -643,7 +644,7 @@ TEST(SolutionDataRecord, RoundTrips) {
 }
 
 TEST(SolutionDataRecord, RefusesMalformedRecordsNamingTheProblem) {
-  const std::string expectation(solution_data_expectation), key(key_expectation);
+  const std::string expectation(kSolutionDataExpectation), key(kKeyExpectation);
   expect_refused(
       {{"\"text\"", {"string \"text\"", expectation}},
        {"3", {"integer `3`", expectation}},
