@@ -63,8 +63,9 @@ set(KEL_MODULE_SOURCES
   ${KEL_CORE_SOURCES} ${KEL_CHALLENGE_SOURCES} ${KEL_VELUNDER_SOURCES} ${KEL_BINARY_SOURCES}
   ${KEL_RUNTIME_SOURCES})
 
-set(KEL_INCLUDE_DIRS ${KEL_ROOT} ${KEL_ROOT}/kel-core/include ${KEL_ROOT}/runtime/include
-  ${KEL_ROOT}/kel-binary/include)
+# Every project header is included by its path from the repository root
+# ("kel-core/include/kel/core/vec.h").
+set(KEL_INCLUDE_DIRS ${KEL_ROOT})
 
 # Module code: hidden symbols, no static initialisers, no untracked allocation.
 set(KEL_MODULE_COMPILE_OPTIONS -fvisibility=hidden -fvisibility-inlines-hidden

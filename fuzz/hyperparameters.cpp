@@ -4,7 +4,7 @@
 // "Panic occurred calling solve_challenge" without calling the solver, and every byte the call
 // took from the allocator, the text buffer included, has been released when it returns.
 #include "host/lib/host_allocator.h"
-#include "kel/host.h"
+#include "kel-binary/include/kel/host.h"
 
 #include <cstdint>
 #include <cstdio>

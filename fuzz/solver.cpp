@@ -12,7 +12,7 @@
 #include "host/lib/host_allocator.h"
 #include "kel-algorithms/src/satisfiability/velunder/search.h"
 #include "kel-challenges/src/satisfiability/assignment_check.h"
-#include "kel/core/failure.h"
+#include "kel-core/include/kel/core/failure.h"
 
 #include <climits>
 #include <cstdio>

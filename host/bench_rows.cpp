@@ -3,7 +3,7 @@
 #include "host/challenge_input.h"
 #include "host/solve_report.h"
 #include "kel-challenges/src/satisfiability/text_forms/text_forms.h"
-#include "kel/core/json.h"
+#include "kel-core/include/kel/core/json.h"
 
 #include <algorithm>
 #include <cmath>

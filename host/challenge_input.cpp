@@ -3,8 +3,8 @@
 #include "kel-challenges/src/satisfiability/text_forms/dimacs.h"
 #include "kel-challenges/src/satisfiability/text_forms/json_forms.h"
 #include "kel-challenges/src/satisfiability/text_forms/text_forms.h"
-#include "kel/core/bytes.h"
-#include "kel/core/failure.h"
+#include "kel-core/include/kel/core/bytes.h"
+#include "kel-core/include/kel/core/failure.h"
 
 #include <algorithm>
 #include <cctype>

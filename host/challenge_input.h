@@ -4,8 +4,8 @@
 #pragma once
 
 #include "host/cli.h"
+#include "kel-binary/include/kel/host.h"
 #include "kel-challenges/src/satisfiability/challenge.h"
-#include "kel/host.h"
 
 #include <cstdint>
 #include <optional>

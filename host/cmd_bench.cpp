@@ -12,7 +12,7 @@
 #include "host/output_file.h"
 #include "host/solve_report.h"
 #include "kel-challenges/src/satisfiability/text_forms/text_forms.h"
-#include "kel/core/failure.h"
+#include "kel-core/include/kel/core/failure.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -9,7 +9,7 @@
 #include "kel-challenges/src/satisfiability/challenge.h"
 #include "kel-challenges/src/satisfiability/text_forms/dimacs.h"
 #include "kel-challenges/src/satisfiability/text_forms/text_forms.h"
-#include "kel/core/failure.h"
+#include "kel-core/include/kel/core/failure.h"
 
 #include <charconv>
 #include <cstdint>

@@ -19,7 +19,7 @@
 //
 // The pass runs once per translation unit, last in the optimisation pipeline and at -O0 too,
 // and is registered as `kel-meter` (`kel-meter<rmw>`, `kel-meter<register>`) for opt.
-#include "kel/runtime/abi.h"
+#include "runtime/include/kel/runtime/abi.h"
 
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/DenseSet.h"

@@ -5,7 +5,7 @@
 // __commit_tls takes the returning function's own pending figures as arguments (the register
 // form keeps them in registers; the rmw form passes zeros) and commits them together with the
 // thread's pending counters: fuel first, then the signature.
-#include "kel/runtime/counters.h"
+#include "runtime/include/kel/runtime/counters.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 // The exported counters and the per-thread pending charges. The pending counters are
 // initial-exec TLS so that the metering pass can reach them without a call; they are the
 // module's only thread-local data apart from the hash-key cell.
-#include "kel/runtime/counters.h"
-#include "kel/host.h"
+#include "runtime/include/kel/runtime/counters.h"
+#include "kel-binary/include/kel/host.h"
 
 extern "C" {
 KEL_EXPORT std::int64_t __fuel_remaining = 10000;

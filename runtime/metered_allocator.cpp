@@ -1,9 +1,9 @@
 // The module's allocator: every request first updates the three exported memory counters
 // (current, then total, then peak; relaxed atomics) and only then calls the host. A refused
 // request stays counted and goes to the host's __kel_alloc_error, which does not return.
-#include "kel/host.h"
-#include "kel/runtime/allocator.h"
-#include "kel/runtime/counters.h"
+#include "kel-binary/include/kel/host.h"
+#include "runtime/include/kel/runtime/allocator.h"
+#include "runtime/include/kel/runtime/counters.h"
 
 #include <cstdint>
 

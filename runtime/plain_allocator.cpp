@@ -1,6 +1,6 @@
 // The allocator of programs that link the challenge code as a plain library (the `kel` host,
 // the text-form tests): straight to the C library, no counters. A refused request is fatal.
-#include "kel/runtime/allocator.h"
+#include "runtime/include/kel/runtime/allocator.h"
 
 #include <cstdio>
 #include <cstdlib>

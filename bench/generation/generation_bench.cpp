@@ -20,8 +20,8 @@
 #include "bench/command_line.h"
 #include "kel-challenges/src/random/xoshiro256pp.h"
 #include "kel-challenges/src/satisfiability/challenge.h"
-#include "kel/core/failure.h"
-#include "kel/runtime/allocator.h"
+#include "kel-core/include/kel/core/failure.h"
+#include "runtime/include/kel/runtime/allocator.h"
 
 #include <algorithm>
 #include <chrono>

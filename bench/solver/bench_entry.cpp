@@ -4,7 +4,7 @@
 #include "bench/solver/bench_entry.h"
 #include "kel-algorithms/src/hashing/hash_keys.h"
 #include "kel-algorithms/src/satisfiability/velunder/search.h"
-#include "kel/core/failure.h"
+#include "kel-core/include/kel/core/failure.h"
 
 extern "C" KEL_EXPORT void kel_bench_search(const kel_challenge* challenge, std::uint64_t max_steps,
                                             kel_bench_outcome* outcome) {

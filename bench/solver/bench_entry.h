@@ -3,7 +3,7 @@
 // and the setting of the hash keys that the search's containers take.
 #pragma once
 
-#include "kel/host.h"
+#include "kel-binary/include/kel/host.h"
 
 #include <stdint.h>
 

@@ -16,7 +16,7 @@
 // when read.
 #include "host/lib/host_allocator.h"
 
-#include "kel/host.h"
+#include "kel-binary/include/kel/host.h"
 
 #include <atomic>
 #include <cstddef>

@@ -3,7 +3,7 @@
 // hyperparameters text, collect every delivery, read the counters.
 #pragma once
 
-#include "kel/host.h"
+#include "kel-binary/include/kel/host.h"
 
 #include <cstdint>
 #include <memory>

@@ -2,10 +2,10 @@
 // under one guard that turns the module's own failures into the error value
 // "Panic occurred calling solve_challenge"; anything else that unwinds into it ends the process.
 #include "kel-algorithms/src/satisfiability/velunder/mod.h"
+#include "kel-binary/include/kel/host.h"
 #include "kel-binary/src/error_value.h"
 #include "kel-binary/src/hyperparameters.h"
-#include "kel/core/failure.h"
-#include "kel/host.h"
+#include "kel-core/include/kel/core/failure.h"
 
 using kel::velunder::Challenge;
 

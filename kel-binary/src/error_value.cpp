@@ -1,6 +1,6 @@
 #include "kel-binary/src/error_value.h"
 
-#include "kel/core/text.h"
+#include "kel-core/include/kel/core/text.h"
 
 #include <new>
 

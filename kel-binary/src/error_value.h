@@ -2,7 +2,7 @@
 // allocator and reads back its message. Created with the exact size of their message.
 #pragma once
 
-#include "kel/host.h"
+#include "kel-binary/include/kel/host.h"
 
 #include <string_view>
 

@@ -1,7 +1,7 @@
 #include "kel-binary/src/hyperparameters.h"
 
-#include "kel/core/failure.h"
-#include "kel/runtime/allocator.h"
+#include "kel-core/include/kel/core/failure.h"
+#include "runtime/include/kel/runtime/allocator.h"
 
 namespace kel::binary {
 

@@ -5,8 +5,8 @@
 // explicitly, once the map is built, or when it goes out of scope, also while a failure unwinds.
 #pragma once
 
-#include "kel/core/json.h"
-#include "kel/host.h"
+#include "kel-binary/include/kel/host.h"
+#include "kel-core/include/kel/core/json.h"
 
 #include <cstdint>
 #include <string_view>

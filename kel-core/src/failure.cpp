@@ -1,4 +1,4 @@
-#include "kel/core/failure.h"
+#include "kel-core/include/kel/core/failure.h"
 
 #include <cstdarg>
 #include <cstdio>

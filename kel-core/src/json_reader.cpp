@@ -1,6 +1,6 @@
 // The event layer of the JSON reader: one pass over the text with an explicit stack of open
 // containers (a fixed array, since depth is bounded), calling the handler at every token.
-#include "kel/core/json.h"
+#include "kel-core/include/kel/core/json.h"
 
 #include <charconv>
 #include <cmath>

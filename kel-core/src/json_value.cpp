@@ -1,6 +1,6 @@
 // The value layer of the JSON reader: Value, the ordered Object, and the builder that turns the
 // reader's events into them.
-#include "kel/core/json.h"
+#include "kel-core/include/kel/core/json.h"
 
 #include <new>
 #include <utility>

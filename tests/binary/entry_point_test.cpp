@@ -2,10 +2,10 @@
 // text comes from the host allocator and must be gone before the solver delivers anything; a
 // malformed text or a failure during the solve gives the fixed error and leaves nothing held.
 #include "host/lib/host_allocator.h"
-#include "kel/core/failure.h"
-#include "kel/core/json.h"
-#include "kel/host.h"
-#include "kel/runtime/counters.h"
+#include "kel-binary/include/kel/host.h"
+#include "kel-core/include/kel/core/failure.h"
+#include "kel-core/include/kel/core/json.h"
+#include "runtime/include/kel/runtime/counters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // A failure is reported once, with its message and place, when it is raised; what is caught
 // carries the same message, formatted.
-#include "kel/core/failure.h"
-#include "kel/core/vec.h"
+#include "kel-core/include/kel/core/failure.h"
+#include "kel-core/include/kel/core/vec.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The strict JSON reader and its ordered map: what it accepts, what it refuses and where, and
 // that every byte it takes is released (earlier values of a repeated key at once).
 #include "host/lib/host_allocator.h"
-#include "kel/core/json.h"
-#include "kel/runtime/counters.h"
+#include "kel-core/include/kel/core/json.h"
+#include "runtime/include/kel/runtime/counters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Vec: exact-size blocks through the metered allocator, growth by reallocation, checked
 // indexing, and the boundary layout.
 #include "host/lib/host_allocator.h"
-#include "kel/core/text.h"
-#include "kel/core/vec.h"
-#include "kel/runtime/counters.h"
+#include "kel-core/include/kel/core/text.h"
+#include "kel-core/include/kel/core/vec.h"
+#include "runtime/include/kel/runtime/counters.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // keeps the deliveries, and the error value's message.
 #pragma once
 
-#include "kel/host.h"
+#include "kel-binary/include/kel/host.h"
 
 #include <cstdint>
 #include <string>

@@ -7,7 +7,7 @@
 // Every run starts from one parent state (forked after a warm-up call that created the
 // thread's hash-key cell), so the hashed containers get the same keys in every child and the
 // call's requests are the same sequence each time.
-#include "kel/host.h"
+#include "kel-binary/include/kel/host.h"
 #include "tests/hardening/child_process.h"
 #include "tests/hardening/host_calls.h"
 

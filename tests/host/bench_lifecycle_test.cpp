@@ -3,7 +3,7 @@
 //
 // The test process makes itself the subreaper of what it starts, so a child that kel bench
 // leaves behind becomes the test's own child instead of init's, where the test can see it.
-#include "kel_process.h"
+#include "tests/host/kel_process.h"
 
 #include <gtest/gtest.h>
 

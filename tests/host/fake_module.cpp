@@ -2,7 +2,7 @@
 // num_variables bytes without holding them (the address points at a single byte), so the host's
 // copy of the delivery fails however the host allocates. Like the real module, it lets nothing
 // unwind through it: an exception from the callable ends the process here.
-#include "kel/host.h"
+#include "kel-binary/include/kel/host.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // module accepts, which it refuses with its one fixed error, and that the text's buffer is
 // released by the module (the host sees nothing outstanding; the module's own counter of held
 // bytes drops by exactly the text's capacity, since it never counted the host's allocation).
-#include "kel_process.h"
+#include "tests/host/kel_process.h"
 
 #include <gtest/gtest.h>
 

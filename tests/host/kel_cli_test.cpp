@@ -1,6 +1,6 @@
 // The `kel` binary as its users drive it: exit statuses, the JSON report, verify, bench, help.
 #include "kel-challenges/src/satisfiability/text_forms/text_forms.h"
-#include "kel_process.h"
+#include "tests/host/kel_process.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "kel_process.h"
+#include "tests/host/kel_process.h"
 
 #include <gtest/gtest.h>
 

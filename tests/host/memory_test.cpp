@@ -1,7 +1,7 @@
 // `kel` short of memory: whatever runs out, inside a module call (the host's copy of a delivery)
 // or in the host's own code (reading, reporting), the process ends with status 3 and one line
 // saying what could not be allocated, never with an abort or a trace.
-#include "kel_process.h"
+#include "tests/host/kel_process.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Where `kel` writes: a report that cannot be written is exit status 4 (the help text ends the
 // process abnormally), and -o / --plot files appear whole or not at all.
-#include "kel_process.h"
+#include "tests/host/kel_process.h"
 
 #include <gtest/gtest.h>
 

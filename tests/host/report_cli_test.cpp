@@ -1,6 +1,6 @@
 // `kel report`: the rows of shards, run anywhere, merge into the report of the whole batch;
 // rows that are not one batch, or not rows, are refused with the file and line that broke it.
-#include "kel_process.h"
+#include "tests/host/kel_process.h"
 
 #include <gtest/gtest.h>
 

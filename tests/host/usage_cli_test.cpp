@@ -1,6 +1,6 @@
 // What `kel` says about its own command line: the unknown subcommand or option named first with
 // the nearest known one, the version, and what to run when nothing was asked.
-#include "kel_process.h"
+#include "tests/host/kel_process.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // that exports copies of the module's own code.
 #include "tests/metered-module/metering_support.h"
 
-#include "kel/runtime/abi.h"
+#include "runtime/include/kel/runtime/abi.h"
 
 #include <gtest/gtest.h>
 

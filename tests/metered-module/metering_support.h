@@ -4,7 +4,7 @@
 #pragma once
 
 #include "host/lib/module.h"
-#include "kel/host.h"
+#include "kel-binary/include/kel/host.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
 // A tiny library metered by the pass, with the runtime's counters and commit: functions whose
 // charges the metering tests can reason about one commit at a time.
-#include "kel/host.h"
+#include "kel-binary/include/kel/host.h"
 
 #include <cstdint>
 

@@ -1,9 +1,9 @@
 // The module's memory counters move before each host allocator call, in the order current,
 // total, peak, with the peak taken from the current value before the request.
 #include "host/lib/host_allocator.h"
-#include "kel/host.h"
-#include "kel/runtime/allocator.h"
-#include "kel/runtime/counters.h"
+#include "kel-binary/include/kel/host.h"
+#include "runtime/include/kel/runtime/allocator.h"
+#include "runtime/include/kel/runtime/counters.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include "kel-algorithms/src/hashing/hash_keys.h"
 #include "kel-algorithms/src/hashing/siphash.h"
 #include "kel-challenges/src/satisfiability/challenge.h"
-#include "kel/core/failure.h"
+#include "kel-core/include/kel/core/failure.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "kel-algorithms/src/hashing/hash_keys.h"
 
 #include "kel-algorithms/src/hashing/siphash.h"
-#include "kel/core/bytes.h"
-#include "kel/core/failure.h"
+#include "kel-core/include/kel/core/bytes.h"
+#include "kel-core/include/kel/core/failure.h"
 
 #include <cerrno>
 #include <sys/random.h>

@@ -33,8 +33,8 @@
 #include "kel-algorithms/src/hashing/hash_keys.h"
 #include "kel-algorithms/src/hashing/siphash.h"
 #include "kel-challenges/src/satisfiability/challenge.h"
-#include "kel/core/failure.h"
-#include "kel/core/vec.h"
+#include "kel-core/include/kel/core/failure.h"
+#include "kel-core/include/kel/core/vec.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,7 +4,7 @@
 // not interchangeable.
 #pragma once
 
-#include "kel/core/failure.h"
+#include "kel-core/include/kel/core/failure.h"
 
 #include <bit>
 #include <cstdint>

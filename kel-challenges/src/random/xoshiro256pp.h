@@ -2,7 +2,7 @@
 // high half of one 64-bit output.
 #pragma once
 
-#include "kel/core/bytes.h"
+#include "kel-core/include/kel/core/bytes.h"
 
 #include <cstdint>
 

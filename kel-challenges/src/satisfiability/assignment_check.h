@@ -4,7 +4,7 @@
 // (through Challenge::record) alike, and it allocates nothing.
 #pragma once
 
-#include "kel/host.h"
+#include "kel-binary/include/kel/host.h"
 
 #include <cstdint>
 

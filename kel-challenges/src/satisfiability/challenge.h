@@ -6,9 +6,9 @@
 // per-variable list (a Solution's variables among them) belongs to variable k.
 #pragma once
 
-#include "kel/core/text.h"
-#include "kel/core/vec.h"
-#include "kel/host.h"
+#include "kel-binary/include/kel/host.h"
+#include "kel-core/include/kel/core/text.h"
+#include "kel-core/include/kel/core/vec.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include "kel-challenges/src/random/sampling.h"
 #include "kel-challenges/src/random/xoshiro256pp.h"
 
-#include "kel/core/failure.h"
+#include "kel-core/include/kel/core/failure.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "kel-challenges/src/random/xoshiro256pp.h"
 #include "kel-challenges/src/satisfiability/challenge.h"
 
-#include "kel/core/failure.h"
+#include "kel-core/include/kel/core/failure.h"
 
 #include <gtest/gtest.h>
 

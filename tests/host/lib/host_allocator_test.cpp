@@ -2,7 +2,7 @@
 // n-th request, the memory limit, what the heap itself cannot give) and its blocks, on one
 // thread and on many.
 #include "host/lib/host_allocator.h"
-#include "kel/host.h"
+#include "kel-binary/include/kel/host.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 // found. It always returns success; its failures unwind (kel::Failure).
 #pragma once
 
+#include "kel-binary/include/kel/host.h"
 #include "kel-challenges/src/satisfiability/challenge.h"
-#include "kel/host.h"
 
 #include <cstdint>
 

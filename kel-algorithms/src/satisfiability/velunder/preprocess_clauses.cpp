@@ -1,6 +1,6 @@
 #include "kel-algorithms/src/satisfiability/velunder/preprocess_clauses.h"
 
-#include "kel/core/failure.h"
+#include "kel-core/include/kel/core/failure.h"
 
 #include <algorithm>
 #include <utility>

@@ -7,8 +7,8 @@
 #include "kel-algorithms/src/satisfiability/velunder/preprocess_clauses.h"
 #include "kel-algorithms/src/satisfiability/velunder/solver.h"
 #include "kel-challenges/src/random/sampling.h"
-#include "kel/core/bytes.h"
-#include "kel/core/failure.h"
+#include "kel-core/include/kel/core/bytes.h"
+#include "kel-core/include/kel/core/failure.h"
 
 #include <cstring>
 #include <utility>

@@ -20,7 +20,7 @@
 #include "kel-algorithms/src/satisfiability/velunder/search.h"
 #include "kel-challenges/src/random/chacha12.h"
 #include "kel-challenges/src/satisfiability/challenge.h"
-#include "kel/core/vec.h"
+#include "kel-core/include/kel/core/vec.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // error, and how a reader's error becomes one line with its place.
 #pragma once
 
-#include "kel/core/json.h"
+#include "kel-core/include/kel/core/json.h"
 
 #include <optional>
 #include <string>

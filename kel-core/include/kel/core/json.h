@@ -17,8 +17,8 @@
 // own working buffers are released before `read` / `parse_*` return.
 #pragma once
 
-#include "kel/core/text.h"
-#include "kel/core/vec.h"
+#include "kel-core/include/kel/core/text.h"
+#include "kel-core/include/kel/core/vec.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // zero is stored; view() gives a std::string_view over the bytes.
 #pragma once
 
-#include "kel/core/vec.h"
+#include "kel-core/include/kel/core/vec.h"
 
 #include <compare>
 #include <string_view>

@@ -12,8 +12,8 @@
 // capacity equal to length.
 #pragma once
 
-#include "kel/core/failure.h"
-#include "kel/runtime/allocator.h"
+#include "kel-core/include/kel/core/failure.h"
+#include "runtime/include/kel/runtime/allocator.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,7 +4,7 @@
 // names from abi.h (asm labels), which the pass reads too.
 #pragma once
 
-#include "kel/runtime/abi.h"
+#include "runtime/include/kel/runtime/abi.h"
 
 #include <cstdint>
 

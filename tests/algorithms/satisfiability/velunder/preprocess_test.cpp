@@ -1,7 +1,7 @@
 #include "host/lib/host_allocator.h"
 #include "kel-algorithms/src/satisfiability/velunder/preprocess_clauses.h"
-#include "kel/core/failure.h"
-#include "kel/runtime/counters.h"
+#include "kel-core/include/kel/core/failure.h"
+#include "runtime/include/kel/runtime/counters.h"
 #include "tests/algorithms/satisfiability/velunder/solver_test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "kel-algorithms/src/satisfiability/velunder/search.h"
 #include "kel-challenges/src/random/sampling.h"
-#include "kel/core/failure.h"
+#include "kel-core/include/kel/core/failure.h"
 #include "tests/algorithms/satisfiability/velunder/solver_test_support.h"
 
 #include <gtest/gtest.h>
