@@ -652,17 +652,18 @@ TEST(Loop, SolvedAtTheStepLimitEndsWithoutARestart) {
   EXPECT_EQ(r.steps, 140u);
   EXPECT_EQ(r.restarts, 0u);
   EXPECT_EQ(r.learned_recorded, 1u);
-  EXPECT_TRUE(satisfies(clauses, to_bools(r.assignment)));
+  EXPECT_TRUE(satisfiability::satisfies(c.record(), r.assignment));
 }
 
 // ---- Soundness: whenever the search ends, the assignment satisfies the challenge.
 
-bool brute_force_satisfiable(const ClauseList& clauses, int n) {
+bool brute_force_satisfiable(const Challenge& c) {
+  const int n = static_cast<int>(c.num_variables);
   for (std::uint32_t bits = 0; bits < (1u << n); ++bits) {
-    Bools a(n);
+    std::vector<std::uint8_t> a(n);
     for (int v = 0; v < n; ++v)
       a[v] = bits >> v & 1;
-    if (satisfies(clauses, a)) return true;
+    if (satisfiability::satisfies(c.record(), a)) return true;
   }
   return false;
 }
@@ -682,7 +683,7 @@ TEST(Soundness, EveryEndedSearchSatisfiesTheChallenge) {
     SearchResult r = run(c, 4000);
     restarts += r.restarts;
     with_restarts += r.restarts > 0;
-    const bool sat = brute_force_satisfiable(clauses, n);
+    const bool sat = brute_force_satisfiable(c);
     satisfiable += sat;
     if (r.setup_conflict) {
       EXPECT_FALSE(sat) << "case " << i;
@@ -690,7 +691,7 @@ TEST(Soundness, EveryEndedSearchSatisfiesTheChallenge) {
     }
     if (r.all_satisfied) {
       ++found;
-      ASSERT_TRUE(satisfies(clauses, to_bools(r.assignment))) << "case " << i;
+      ASSERT_TRUE(satisfiability::satisfies(c.record(), r.assignment)) << "case " << i;
       if (r.restarts == 0) EXPECT_EQ(r.learned_recorded, r.steps / 100);
     }
   }
@@ -704,11 +705,10 @@ TEST(Soundness, GeneratedInstancesNearTheThreshold) {
   int found = 0;
   for (int i = 0; i < 400; ++i) {
     Challenge c = generated(20 + i % 41, 4100 + (i % 4) * 100, static_cast<std::uint8_t>(i));
-    const ClauseList clauses = to_list(c.clauses);
     SearchResult r = run(c, 20000);
     if (r.all_satisfied && !r.setup_conflict) {
       ++found;
-      ASSERT_TRUE(satisfies(clauses, to_bools(r.assignment))) << "case " << i;
+      ASSERT_TRUE(satisfiability::satisfies(c.record(), r.assignment)) << "case " << i;
     }
   }
   EXPECT_GT(found, 100);
@@ -753,7 +753,7 @@ TEST(Soundness, TrapInstancesSolvedThroughRestartsAndLearnedUnits) {
     if (!r.all_satisfied) continue;
     ++found;
     after_restart += r.restarts > 0;
-    ASSERT_TRUE(satisfies(clauses, to_bools(r.assignment))) << "case " << i;
+    ASSERT_TRUE(satisfiability::satisfies(c.record(), r.assignment)) << "case " << i;
   }
   EXPECT_GT(found, 1000);
   EXPECT_GT(after_restart, 200);

@@ -50,11 +50,10 @@ TEST(SolveChallenge, DeliversAllFalseThenASatisfyingAssignment) {
   satisfiability::Seed seed{};
   seed.bytes[0] = 42;
   Challenge c = Challenge::generate_instance(seed, satisfiability::Track{200, 4000});
-  const ClauseList clauses = to_list(c.clauses);
   Deliveries d = solve(c);
   ASSERT_EQ(d.seen.size(), 2u);
   EXPECT_EQ(d.seen[0], std::vector<bool>(200, false));
-  EXPECT_TRUE(satisfies(clauses, d.seen[1]));
+  EXPECT_TRUE(satisfies(c, d.seen[1]));
 }
 
 TEST(SolveChallenge, EdgeCasesStillDeliverTwice) {
@@ -77,10 +76,11 @@ TEST(SolveChallenge, EdgeCasesStillDeliverTwice) {
 }
 
 TEST(SolveChallenge, FailingSaveSolutionStillSucceeds) {
-  Deliveries d = solve(make_challenge(4, {{1, 2}, {-1, 3}, {-3, 4}, {-2, -4}}, 1), true);
+  const Challenge c = make_challenge(4, {{1, 2}, {-1, 3}, {-3, 4}, {-2, -4}}, 1);
+  Deliveries d = solve(c, true);
   EXPECT_EQ(d.seen.size(), 2u);
   EXPECT_EQ(d.errors_released, 2);
-  EXPECT_TRUE(satisfies({{1, 2}, {-1, 3}, {-3, 4}, {-2, -4}}, d.seen[1]));
+  EXPECT_TRUE(satisfies(c, d.seen[1]));
 }
 
 TEST(SolveChallenge, BadLiteralUnwindsAfterTheFirstDelivery) {

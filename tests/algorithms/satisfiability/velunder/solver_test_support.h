@@ -1,7 +1,9 @@
-// Building challenges and clause lists in solver tests, and reading them back as std types.
+// Building challenges and clause lists in solver tests, reading them back as std types, and
+// checking assignments.
 #pragma once
 
 #include "kel-challenges/src/random/chacha12.h"
+#include "kel-challenges/src/satisfiability/assignment_check.h"
 #include "kel-challenges/src/satisfiability/challenge.h"
 
 #include <cstdint>
@@ -42,14 +44,10 @@ inline Challenge make_challenge(std::uint64_t num_variables, const ClauseList& c
   return c;
 }
 
-inline bool satisfies(const ClauseList& clauses, const std::vector<bool>& assignment) {
-  for (const auto& c : clauses) {
-    bool sat = false;
-    for (int l : c)
-      sat = sat || (l > 0 ? assignment[l - 1] : !assignment[-l - 1]);
-    if (!sat) return false;
-  }
-  return true;
+// Whether an assignment (entry k-1 for variable k) satisfies `c`: the shared assignment check.
+inline bool satisfies(const Challenge& c, const std::vector<bool>& assignment) {
+  return satisfiability::satisfies(c.record(),
+                                   std::vector<std::uint8_t>(assignment.begin(), assignment.end()));
 }
 
 // Same position in the same stream: the next draws agree.
