@@ -1,4 +1,5 @@
-// What the benchmarks' command lines share: reading a count and the output format.
+// What the benchmarks' command lines share: reading a count and the output format, and the
+// track of the generation benchmarks, the one their targets are set for.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,10 @@ inline bool parse_count(const char* text, std::uint64_t& out) {
   out = std::strtoull(text, &end, 10);
   return *end == '\0';
 }
+
+// The generation benchmarks' default track; their targets apply there alone.
+inline constexpr std::uint64_t kTargetVariables = 1000000;
+inline constexpr std::uint64_t kTargetRatio = 4267;
 
 // "text" or "json"; `json` tells which.
 inline bool parse_format(const char* text, bool& json) {

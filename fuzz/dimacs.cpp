@@ -8,20 +8,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace kel::satisfiability;
   constexpr const char* kTarget = "dimacs";
-  std::string error;
-  auto challenge = read_dimacs(kel::fuzz::as_text(data, size), error);
-  // Read through a stream, as the host reads a file, the text gives the same outcome.
-  std::string stream_error;
-  auto streamed = kel::fuzz::read_through_stream(
-      kel::fuzz::as_text(data, size), [&](std::FILE* in) { return read_dimacs(in, stream_error); });
-  if (streamed.has_value() != challenge.has_value() || stream_error != error)
-    kel::fuzz::finding(kTarget, "the stream reader disagrees: " + error + " / " + stream_error);
-  if (challenge && !kel::fuzz::same_challenge(*challenge, *streamed))
-    kel::fuzz::finding(kTarget, "the stream reader reads another Challenge");
-  if (!challenge) {
-    kel::fuzz::check_error(kTarget, error);
-    return 0;
-  }
+  auto challenge = kel::fuzz::check_challenge_form(
+      kTarget, "DIMACS", kel::fuzz::as_text(data, size),
+      [](auto in, std::string& error) { return read_dimacs(in, error); },
+      [](const Challenge& challenge, std::string& out) { write_dimacs(challenge, out); });
+  if (!challenge) return 0;
   for (const auto& clause : challenge->clauses)
     for (Literal l : clause) {
       std::uint64_t v = l < 0 ? -static_cast<std::uint64_t>(static_cast<std::int64_t>(l))
@@ -29,16 +20,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (v == 0 || v > challenge->num_variables)
         kel::fuzz::finding(kTarget, "accepted a literal outside 1..V");
     }
-  std::string written;
-  write_dimacs(*challenge, written);
-  std::string again_error;
-  auto again = read_dimacs(written, again_error);
-  if (!again) kel::fuzz::finding(kTarget, "written DIMACS is refused: " + again_error);
-  if (!kel::fuzz::same_challenge(*again, *challenge))
-    kel::fuzz::finding(kTarget, "written DIMACS reads back to another Challenge");
-  std::string rewritten;
-  write_dimacs(*again, rewritten);
-  if (rewritten != written)
-    kel::fuzz::finding(kTarget, "DIMACS writes differently the second time");
   return 0;
 }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -59,6 +60,42 @@ inline bool same_challenge(const satisfiability::Challenge& a, const satisfiabil
 
 inline std::string_view as_text(const std::uint8_t* data, std::size_t size) {
   return {reinterpret_cast<const char*>(data), size};
+}
+
+// The checks of a text form of Challenge (`form`: "record", "DIMACS"), with `read(in, error)`
+// for a text and for a stream and `write(challenge, out)`: the text read whole and through a
+// stream gives the same outcome; a refused text a short one-line error; an accepted one a
+// Challenge whose written text reads back to the same Challenge and writes again to the same
+// text. Returns the accepted Challenge.
+template <typename Read, typename Write>
+std::optional<satisfiability::Challenge> check_challenge_form(const char* target, const char* form,
+                                                              std::string_view text, Read read,
+                                                              Write write) {
+  std::string error;
+  auto challenge = read(text, error);
+  // Read through a stream, as the host reads a file, the text gives the same outcome.
+  std::string stream_error;
+  auto streamed = read_through_stream(text, [&](std::FILE* in) { return read(in, stream_error); });
+  if (streamed.has_value() != challenge.has_value() || stream_error != error)
+    finding(target, "the stream reader disagrees: " + error + " / " + stream_error);
+  if (challenge && !same_challenge(*challenge, *streamed))
+    finding(target, "the stream reader reads another Challenge");
+  if (!challenge) {
+    check_error(target, error);
+    return challenge;
+  }
+  std::string written;
+  write(*challenge, written);
+  std::string again_error;
+  auto again = read(std::string_view(written), again_error);
+  if (!again) finding(target, std::string("written ") + form + " is refused: " + again_error);
+  if (!same_challenge(*again, *challenge))
+    finding(target, std::string("written ") + form + " reads back to another Challenge");
+  std::string rewritten;
+  write(*again, rewritten);
+  if (rewritten != written)
+    finding(target, std::string(form) + " writes differently the second time");
+  return challenge;
 }
 
 // How many bytes the zlib stream inside a base64 text inflates to, counted up to `cap` (reaching

@@ -39,6 +39,15 @@ inline std::string shown_path(std::string_view path) {
   throw ExitError{exit_usage, std::move(message)};
 }
 
+// Makes `run`, which returns an exit status, the action of `command`: a status other than 0
+// ends kel with it, with no message.
+template <typename Run> void set_action(CLI::App* command, Run run) {
+  command->callback([run] {
+    const int status = run();
+    if (status != 0) throw ExitError{status, ""};
+  });
+}
+
 // What the host is doing, for the one line that reports running out of memory ("kel: out of
 // memory while reading the challenge"). Scoped: the previous activity returns at the end, unless
 // the scope is left by an exception, whose report then still names it.

@@ -204,10 +204,7 @@ void add_report_command(CLI::App& app) {
                  "are named, in the table or on standard error); 2 usage or input error: rows of "
                  "different batches, an index twice, a line that is not a row; 3 out of memory; "
                  "4 output not written.");
-  report->callback([options] {
-    int status = run_report(*options);
-    if (status != 0) throw ExitError{status, ""};
-  });
+  set_action(report, [options] { return run_report(*options); });
 }
 
 } // namespace kel::host

@@ -195,10 +195,7 @@ void add_solve_command(CLI::App& app) {
                 "input error, 3 refused allocation or out of memory, 4 output not written, 87 fuel "
                 "exhausted, 124 --timeout ran out; with --format competition 10 satisfied, 0 "
                 "otherwise.");
-  solve->callback([options] {
-    int status = run_solve(*options);
-    if (status != 0) throw ExitError{status, ""};
-  });
+  set_action(solve, [options] { return run_solve(*options); });
 }
 
 void add_help_command(CLI::App& app) {

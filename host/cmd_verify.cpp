@@ -89,10 +89,7 @@ void add_verify_command(CLI::App& app) {
       ->required();
   verify->footer("Exit status: 0 satisfied, 1 not satisfied, 2 usage or input error, 3 out of "
                  "memory, 4 output not written.");
-  verify->callback([options] {
-    int status = run_verify(*options);
-    if (status != 0) throw ExitError{status, ""};
-  });
+  set_action(verify, [options] { return run_verify(*options); });
 }
 
 } // namespace kel::host

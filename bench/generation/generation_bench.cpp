@@ -103,8 +103,6 @@ double time_floor(std::uint64_t clauses, std::vector<void*>& blocks) {
   return seconds_since(start);
 }
 
-constexpr std::uint64_t kVariables = 1000000;
-constexpr std::uint32_t kRatio = 4267;
 constexpr double kTarget = 1.5;
 
 int usage(const char* program) {
@@ -113,13 +111,12 @@ int usage(const char* program) {
   return 2;
 }
 
-using kel::bench::parse_count;
-using kel::bench::parse_format;
+using namespace kel::bench;
 
 } // namespace
 
 int main(int argc, char** argv) {
-  std::uint64_t n = kVariables, ratio_arg = kRatio, repeats_arg = 5;
+  std::uint64_t n = kTargetVariables, ratio_arg = kTargetRatio, repeats_arg = 5;
   bool json = false;
   for (int i = 1; i < argc; ++i) {
     const bool has_value = i + 1 < argc;
@@ -165,7 +162,7 @@ int main(int argc, char** argv) {
   const double requests_per_clause = requests_only * 1e9 / static_cast<double>(clauses);
   const double over_floor = per_clause / floor_per_clause;
   // The target is set for the default instance; other sizes show the ratio alone.
-  const bool targeted = n == kVariables && ratio == kRatio;
+  const bool targeted = n == kTargetVariables && ratio == kTargetRatio;
   const bool met = !targeted || over_floor <= kTarget;
   if (json) {
     std::printf("{\"num_variables\":%llu,\"clauses_to_variables_ratio\":%u,\"clauses\":%llu,"

@@ -35,8 +35,6 @@ extern char** environ;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr std::uint64_t kVariables = 1000000;
-constexpr std::uint64_t kRatio = 4267;
 constexpr double kTarget = 3.0;
 const char* const kSeed = "5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a";
 
@@ -112,14 +110,13 @@ int usage(const char* program) {
   return 2;
 }
 
-using kel::bench::parse_count;
-using kel::bench::parse_format;
+using namespace kel::bench;
 
 } // namespace
 
 int main(int argc, char** argv) {
   std::string kel = default_kel(), dir;
-  std::uint64_t n = kVariables, ratio = kRatio, rounds = 5;
+  std::uint64_t n = kTargetVariables, ratio = kTargetRatio, rounds = 5;
   bool json = false;
   for (int i = 1; i < argc; ++i) {
     const bool has_value = i + 1 < argc;
@@ -178,7 +175,7 @@ int main(int argc, char** argv) {
   const double generate = median(generate_times), copy = median(copy_times);
   const double over_copy = generate / copy;
   // The target is set for the default instance; other sizes show the ratio alone.
-  const bool targeted = n == kVariables && ratio == kRatio;
+  const bool targeted = n == kTargetVariables && ratio == kTargetRatio;
   const bool met = !targeted || over_copy <= kTarget;
   if (json) {
     std::printf("{\"num_variables\":%llu,\"clauses_to_variables_ratio\":%llu,\"bytes\":%llu,"

@@ -77,6 +77,17 @@ def unmetered_functions(lib):
     return checked, unmetered
 
 
+def verdict(failures, failed, passed):
+    """Prints "FAIL: <failed>:" and one line per failure, or "ok: <passed>"; the exit status."""
+    if failures:
+        print(f"FAIL: {failed}:")
+        for f in failures:
+            print("  " + f)
+        return 1
+    print(f"ok: {passed}")
+    return 0
+
+
 def check_unmetered(lib):
     checked, unmetered = unmetered_functions(lib)
     if checked == 0 or not unmetered:
@@ -91,13 +102,8 @@ def check_metered(lib):
     if checked == 0:
         print(f"FAIL: no functions found in .text of {lib}")
         return 1
-    if unmetered:
-        print(f"FAIL: {len(unmetered)} of {checked} functions of {lib} carry no metering:")
-        for name in unmetered:
-            print("  " + name)
-        return 1
-    print(f"ok: all {checked} functions of {lib} are metered")
-    return 0
+    return verdict(unmetered, f"{len(unmetered)} of {checked} functions of {lib} carry no metering",
+                   f"all {checked} functions of {lib} are metered")
 
 
 def symbols_by_address(lib):
@@ -131,13 +137,8 @@ def check_startup(lib):
     for section in (".ctors", ".dtors", ".preinit_array"):
         if section_words(lib, section):
             failures.append(f"{section} is not empty")
-    if failures:
-        print(f"FAIL: {lib} runs module code at load or exit:")
-        for f in failures:
-            print("  " + f)
-        return 1
-    print(f"ok: {lib} has only the toolchain's init and fini entries")
-    return 0
+    return verdict(failures, f"{lib} runs module code at load or exit",
+                   f"{lib} has only the toolchain's init and fini entries")
 
 
 def main():
