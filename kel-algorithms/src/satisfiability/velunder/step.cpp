@@ -203,7 +203,6 @@ template <bool kHasLong> void Solver::flip(std::uint32_t v) {
     options_.observer.after_step(options_.observer.context, v, assignment);
 }
 
-
 // The long clauses whose status changes when `became_true` turns true and `became_false` turns
 // false (assignment_ already holds the new value). No clause holds both, since preprocessing
 // leaves no clause with a literal and its negation.
