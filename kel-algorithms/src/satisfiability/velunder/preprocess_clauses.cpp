@@ -22,7 +22,7 @@ constexpr std::uint8_t kLater = 2;
 } // namespace
 
 PreprocessResult preprocess_clauses_from(const Vec<Clause>& input, Vec<Clause>& output,
-                                         std::uint64_t num_variables) {
+                                         std::uint64_t num_variables, std::size_t known_clean) {
   PreprocessResult result;
   result.fixed_true = Vec<std::uint8_t>::zeroed(num_variables);
   result.fixed_false = Vec<std::uint8_t>::zeroed(num_variables);
@@ -31,6 +31,9 @@ PreprocessResult preprocess_clauses_from(const Vec<Clause>& input, Vec<Clause>& 
 
   Vec<Clause> working = input.clone();
   Vec<Clause> next = Vec<Clause>::with_capacity(working.size());
+  // Clean clauses still to be copied as they are: only in the first pass, and only while no
+  // variable is fixed (they come first, so no unit clause can come before them).
+  std::size_t clean_left = known_clean < working.size() ? known_clean : working.size();
   for (;;) {
     if (working.empty()) break;
     bool unchanged = true;
@@ -39,6 +42,12 @@ PreprocessResult preprocess_clauses_from(const Vec<Clause>& input, Vec<Clause>& 
       const std::size_t len = clause.size();
       const Literal* lits = clause.data();
       Clause kept = Clause::with_capacity(len);
+      if (clean_left != 0) {
+        --clean_left;
+        kept.extend_from(lits, len);
+        next.push(std::move(kept));
+        continue;
+      }
       // The rules read the clause from its start and, at each position, scan the rest of it for
       // the negation and for a repeat. Walking it from its end instead, the marks at position i
       // are exactly the in-range literals after i (an out-of-range literal gets none, and it
@@ -84,6 +93,7 @@ PreprocessResult preprocess_clauses_from(const Vec<Clause>& input, Vec<Clause>& 
         break;
       }
       if (kept.size() == 1) {
+        clean_left = 0;
         const Literal k = kept[0];
         if (k > 0) {
           fixed_true[variable_of(k)] = 1;
@@ -96,6 +106,7 @@ PreprocessResult preprocess_clauses_from(const Vec<Clause>& input, Vec<Clause>& 
       std::reverse(kept.begin(), kept.end());
       next.push(std::move(kept));
     }
+    clean_left = 0;
     if (unchanged) break;
     working = std::move(next);
     next = Vec<Clause>::with_capacity(working.size());

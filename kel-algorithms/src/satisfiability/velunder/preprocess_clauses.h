@@ -16,6 +16,7 @@
 
 #include "kel-challenges/src/satisfiability/challenge.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace kel::velunder {
@@ -37,7 +38,13 @@ PreprocessResult preprocess_clauses(Vec<Clause>& clauses, std::uint64_t num_vari
 
 // The same rules and allocations, reading a borrowed list: `output` receives the simplified
 // list (its old contents are released) and `input` is left as it was.
+//
+// `known_clean` tells that the first known_clean clauses of `input` each hold at least two
+// literals, all below num_variables, none twice and none with its negation (the output of an
+// earlier preprocessing is such a list). Until the first unit clause fixes a variable, the
+// rules would keep each such clause as it is, so the first pass copies it without them; the
+// result and the allocations are those of the rules.
 PreprocessResult preprocess_clauses_from(const Vec<Clause>& input, Vec<Clause>& output,
-                                         std::uint64_t num_variables);
+                                         std::uint64_t num_variables, std::size_t known_clean = 0);
 
 } // namespace kel::velunder

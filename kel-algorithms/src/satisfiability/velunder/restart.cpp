@@ -42,7 +42,14 @@ void Solver::restart() {
 
   {
     Vec<Clause> simplified;
-    PreprocessResult pre = preprocess_clauses_from(working, simplified, num_variables_);
+    // The list before the learned clauses is the output of a preprocessing, and a learned
+    // clause is sorted, without repeats, and never holds a literal with its negation (both
+    // would have been false at once): they are clean up to the first one of fewer than two
+    // literals.
+    std::size_t clean = kept;
+    while (clean < working.size() && working[clean].size() >= 2)
+      ++clean;
+    PreprocessResult pre = preprocess_clauses_from(working, simplified, num_variables_, clean);
     if (pre.conflict) {
       working.truncate(kept);
     } else {

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 
 namespace kel::solver_test {
@@ -432,6 +433,59 @@ TEST(Preprocess, MatchesThePlainRules) {
   EXPECT_GT(failures, 300);
   EXPECT_GT(conflicts, 300);
   EXPECT_GT(nonempty, 300);
+}
+
+// A restart hands preprocessing its earlier output followed by learned clauses, and says how
+// many of them are clean (two literals or more, in range, no repeat, no negation). Copying those
+// unread must give what the rules give, allocations included: the model runs the rules on every
+// clause.
+TEST(Preprocess, CleanPrefixGivesWhatTheRulesGive) {
+  std::mt19937_64 rng(1222);
+  auto clean = [](const std::vector<int>& c, std::uint64_t n) {
+    if (c.size() < 2) return false;
+    std::set<int> seen;
+    for (int l : c)
+      if (l == 0 || static_cast<std::uint64_t>(std::abs(l)) > n || !seen.insert(l).second ||
+          seen.count(-l))
+        return false;
+    return true;
+  };
+  for (int round = 0; round < 1500; ++round) {
+    const std::uint64_t n = 1 + rng() % (round % 3 == 0 ? 300 : 10);
+    // An earlier output (clean as a whole) and a random tail after it.
+    ClauseList input = model_preprocess(random_clause_list(rng, n), n).output;
+    for (auto& c : random_clause_list(rng, n))
+      input.push_back(c);
+    std::size_t prefix = 0;
+    while (prefix < input.size() && clean(input[prefix], n))
+      ++prefix;
+    const std::size_t hint = round % 4 == 0 ? prefix / 2 : prefix;
+    const ModelRun want = model_preprocess(input, n);
+
+    const Vec<Clause> borrowed = make_clauses(input);
+    Vec<Clause> output;
+    std::vector<host::AllocatorEvent> events;
+    std::optional<velunder::PreprocessResult> got;
+    testing::internal::CaptureStderr();
+    host::log_allocator_events(&events);
+    try {
+      got = preprocess_clauses_from(borrowed, output, n, hint);
+    } catch (const Failure&) {
+    }
+    host::log_allocator_events(nullptr);
+    testing::internal::GetCapturedStderr();
+
+    SCOPED_TRACE("round " + std::to_string(round) + ", clean prefix " + std::to_string(hint));
+    EXPECT_EQ(events, want.events);
+    ASSERT_EQ(got.has_value(), !want.failed_index.has_value());
+    if (!got) continue;
+    EXPECT_EQ(to_list(output), want.output);
+    EXPECT_EQ(std::vector<std::uint8_t>(got->fixed_true.begin(), got->fixed_true.end()),
+              want.fixed_true);
+    EXPECT_EQ(std::vector<std::uint8_t>(got->fixed_false.begin(), got->fixed_false.end()),
+              want.fixed_false);
+    EXPECT_EQ(got->conflict, want.conflict);
+  }
 }
 
 } // namespace
