@@ -385,6 +385,48 @@ ClauseList random_clause_list(std::mt19937_64& rng, std::uint64_t n) {
   return list;
 }
 
+// One call of preprocess_clauses_from on `input`, its allocator calls logged and its report on
+// standard error kept.
+struct LoggedRun {
+  ClauseList input_after;
+  ClauseList output;
+  std::optional<velunder::PreprocessResult> result; // none when the call failed
+  std::vector<host::AllocatorEvent> events;
+  std::string report;
+};
+
+LoggedRun run_logged(const ClauseList& input, std::uint64_t n, std::size_t known_clean) {
+  LoggedRun run;
+  const Vec<Clause> borrowed = make_clauses(input);
+  Vec<Clause> output;
+  testing::internal::CaptureStderr();
+  host::log_allocator_events(&run.events);
+  try {
+    run.result = preprocess_clauses_from(borrowed, output, n, known_clean);
+  } catch (const Failure&) {
+  }
+  host::log_allocator_events(nullptr);
+  run.report = testing::internal::GetCapturedStderr();
+  run.input_after = to_list(borrowed);
+  run.output = to_list(output);
+  return run;
+}
+
+// The same list, fixed lists (bytes, not only their truth), conflict, failure and allocator
+// calls, in order, as the model's; the input left as it was.
+void expect_as_model(const LoggedRun& got, const ModelRun& want) {
+  EXPECT_EQ(got.events, want.events);
+  ASSERT_EQ(got.result.has_value(), !want.failed_index.has_value()) << got.report;
+  if (!got.result) return;
+  EXPECT_EQ(got.output, want.output);
+  EXPECT_EQ(std::vector<std::uint8_t>(got.result->fixed_true.begin(), got.result->fixed_true.end()),
+            want.fixed_true);
+  EXPECT_EQ(
+      std::vector<std::uint8_t>(got.result->fixed_false.begin(), got.result->fixed_false.end()),
+      want.fixed_false);
+  EXPECT_EQ(got.result->conflict, want.conflict);
+}
+
 // The solver's entry point of preprocessing, against the model: the same list, fixed lists
 // (bytes, not only their truth), conflict, failing literal and allocator calls, in order.
 TEST(Preprocess, MatchesThePlainRules) {
@@ -395,39 +437,19 @@ TEST(Preprocess, MatchesThePlainRules) {
     const ClauseList input = random_clause_list(rng, n);
     const ModelRun want = model_preprocess(input, n);
 
-    const Vec<Clause> borrowed = make_clauses(input);
-    Vec<Clause> output;
-    std::vector<host::AllocatorEvent> events;
-    std::optional<velunder::PreprocessResult> got;
-    std::string report;
-    testing::internal::CaptureStderr();
-    host::log_allocator_events(&events);
-    try {
-      got = preprocess_clauses_from(borrowed, output, n);
-    } catch (const Failure&) {
-    }
-    host::log_allocator_events(nullptr);
-    report = testing::internal::GetCapturedStderr();
-
     SCOPED_TRACE("round " + std::to_string(round));
-    EXPECT_EQ(events, want.events);
-    EXPECT_EQ(to_list(borrowed), input);
-    ASSERT_EQ(got.has_value(), !want.failed_index.has_value()) << report;
+    const LoggedRun got = run_logged(input, n, 0);
+    EXPECT_EQ(got.input_after, input);
+    expect_as_model(got, want);
     if (want.failed_index) {
       ++failures;
       const std::string expected = "index out of bounds: the len is " + std::to_string(n) +
                                    " but the index is " + std::to_string(*want.failed_index);
-      EXPECT_NE(report.find(expected), std::string::npos) << report;
+      EXPECT_NE(got.report.find(expected), std::string::npos) << got.report;
       continue;
     }
     conflicts += want.conflict;
     nonempty += !want.output.empty();
-    EXPECT_EQ(to_list(output), want.output);
-    EXPECT_EQ(std::vector<std::uint8_t>(got->fixed_true.begin(), got->fixed_true.end()),
-              want.fixed_true);
-    EXPECT_EQ(std::vector<std::uint8_t>(got->fixed_false.begin(), got->fixed_false.end()),
-              want.fixed_false);
-    EXPECT_EQ(got->conflict, want.conflict);
   }
   // The mix reaches every outcome often.
   EXPECT_GT(failures, 300);
@@ -462,29 +484,8 @@ TEST(Preprocess, CleanPrefixGivesWhatTheRulesGive) {
     const std::size_t hint = round % 4 == 0 ? prefix / 2 : prefix;
     const ModelRun want = model_preprocess(input, n);
 
-    const Vec<Clause> borrowed = make_clauses(input);
-    Vec<Clause> output;
-    std::vector<host::AllocatorEvent> events;
-    std::optional<velunder::PreprocessResult> got;
-    testing::internal::CaptureStderr();
-    host::log_allocator_events(&events);
-    try {
-      got = preprocess_clauses_from(borrowed, output, n, hint);
-    } catch (const Failure&) {
-    }
-    host::log_allocator_events(nullptr);
-    testing::internal::GetCapturedStderr();
-
     SCOPED_TRACE("round " + std::to_string(round) + ", clean prefix " + std::to_string(hint));
-    EXPECT_EQ(events, want.events);
-    ASSERT_EQ(got.has_value(), !want.failed_index.has_value());
-    if (!got) continue;
-    EXPECT_EQ(to_list(output), want.output);
-    EXPECT_EQ(std::vector<std::uint8_t>(got->fixed_true.begin(), got->fixed_true.end()),
-              want.fixed_true);
-    EXPECT_EQ(std::vector<std::uint8_t>(got->fixed_false.begin(), got->fixed_false.end()),
-              want.fixed_false);
-    EXPECT_EQ(got->conflict, want.conflict);
+    expect_as_model(run_logged(input, n, hint), want);
   }
 }
 
