@@ -13,6 +13,7 @@
 #include "kel-algorithms/src/hashing/siphash.h"
 #include "kel-challenges/src/satisfiability/challenge.h"
 #include "kel-core/include/kel/core/failure.h"
+#include "kel-core/include/kel/core/varint.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -28,13 +29,8 @@ namespace kel::hashing {
 // The form is canonical: two lists are equal exactly when their byte strings are.
 inline constexpr std::size_t kMaxEncodedLiteralBytes = 5;
 
-inline std::uint32_t zigzag(std::uint32_t difference) {
-  return (difference << 1) ^
-         static_cast<std::uint32_t>(static_cast<std::int32_t>(difference) >> 31);
-}
-inline std::uint32_t unzigzag(std::uint32_t code) {
-  return (code >> 1) ^ (0u - (code & 1));
-}
+using varint::unzigzag32;
+using varint::zigzag32;
 
 // Appends the byte form of literals[0..n) to `out` and returns hash_clause(keys, literals, n),
 // computed in the same pass.
@@ -45,13 +41,7 @@ inline std::uint64_t encode_clause(const HashKeys& keys, const std::int32_t* lit
   // Room for the longest form; what the literals leave unused is cut off at the end.
   std::uint8_t* const first = out.extend_uninitialized(n * kMaxEncodedLiteralBytes);
   std::uint8_t* to = first;
-  auto put = [&](std::uint32_t code) {
-    while (code >= 0x80) {
-      *to++ = static_cast<std::uint8_t>(code | 0x80);
-      code >>= 7;
-    }
-    *to++ = static_cast<std::uint8_t>(code);
-  };
+  auto put = [&](std::uint32_t code) { varint::put_varint(to, code); };
   auto literal = [&](std::size_t i) { return static_cast<std::uint32_t>(literals[i]); };
   SipHasher13 h(keys.k0, keys.k1);
   h.write_u64(n);
@@ -62,8 +52,8 @@ inline std::uint64_t encode_clause(const HashKeys& keys, const std::int32_t* lit
     const std::uint32_t a = literal(i), b = literal(i + 1), c = literal(i + 2), d = literal(i + 3);
     h.write_u64(a | (static_cast<std::uint64_t>(b) << 32));
     h.write_u64(c | (static_cast<std::uint64_t>(d) << 32));
-    const std::uint32_t za = zigzag(a - previous), zb = zigzag(b - a), zc = zigzag(c - b),
-                        zd = zigzag(d - c);
+    const std::uint32_t za = zigzag32(a - previous), zb = zigzag32(b - a), zc = zigzag32(c - b),
+                        zd = zigzag32(d - c);
     previous = d;
     if ((za | zb | zc | zd) < 0x80) {
       to[0] = static_cast<std::uint8_t>(za);
@@ -81,14 +71,14 @@ inline std::uint64_t encode_clause(const HashKeys& keys, const std::int32_t* lit
   for (; i + 1 < n; i += 2) {
     const std::uint32_t a = literal(i), b = literal(i + 1);
     h.write_u64(a | (static_cast<std::uint64_t>(b) << 32));
-    put(zigzag(a - previous));
-    put(zigzag(b - a));
+    put(zigzag32(a - previous));
+    put(zigzag32(b - a));
     previous = b;
   }
   if (i < n) {
     const std::uint32_t a = literal(i);
     h.write_u32(a);
-    put(zigzag(a - previous));
+    put(zigzag32(a - previous));
   }
   out.truncate(start + static_cast<std::size_t>(to - first));
   return h.finish();
@@ -99,13 +89,7 @@ inline satisfiability::Clause decode_clause(const std::uint8_t* bytes, std::size
   satisfiability::Clause clause = satisfiability::Clause::with_capacity(count);
   std::uint32_t previous = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    std::uint32_t code = 0;
-    for (unsigned shift = 0;; shift += 7) {
-      const std::uint8_t b = *bytes++;
-      code |= static_cast<std::uint32_t>(b & 0x7F) << shift;
-      if (b < 0x80) break;
-    }
-    previous += unzigzag(code);
+    previous += unzigzag32(varint::get_varint32(bytes));
     clause.push(static_cast<std::int32_t>(previous));
   }
   return clause;

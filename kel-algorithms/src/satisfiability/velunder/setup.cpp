@@ -16,22 +16,15 @@
 namespace kel::velunder {
 
 void append_gap_code(Vec<std::uint8_t>& out, const std::int32_t* literals, std::size_t n) {
-  std::uint8_t* const first = out.extend_uninitialized(n * 5);
+  std::uint8_t* const first = out.extend_uninitialized(n * varint::kMaxVarint32);
   std::uint8_t* to = first;
   std::uint32_t previous = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const std::uint32_t l = static_cast<std::uint32_t>(literals[i]);
-    const std::uint32_t difference = l - previous;
+    varint::put_varint(to, varint::zigzag32(l - previous));
     previous = l;
-    std::uint32_t code =
-        (difference << 1) ^ static_cast<std::uint32_t>(static_cast<std::int32_t>(difference) >> 31);
-    while (code >= 0x80) {
-      *to++ = static_cast<std::uint8_t>(code | 0x80);
-      code >>= 7;
-    }
-    *to++ = static_cast<std::uint8_t>(code);
   }
-  out.truncate(out.size() - n * 5 + static_cast<std::size_t>(to - first));
+  out.truncate(out.size() - n * varint::kMaxVarint32 + static_cast<std::size_t>(to - first));
 }
 
 Solver::Solver(const Challenge& challenge, const SearchOptions& options)

@@ -20,6 +20,7 @@
 #include "kel-algorithms/src/satisfiability/velunder/search.h"
 #include "kel-challenges/src/random/chacha12.h"
 #include "kel-challenges/src/satisfiability/challenge.h"
+#include "kel-core/include/kel/core/varint.h"
 #include "kel-core/include/kel/core/vec.h"
 
 #include <cstddef>
@@ -79,13 +80,7 @@ class GapReader {
 public:
   explicit GapReader(const std::uint8_t* bytes) : at_(bytes) {}
   std::int32_t next() {
-    std::uint32_t code = 0;
-    for (unsigned shift = 0;; shift += 7) {
-      const std::uint8_t b = *at_++;
-      code |= static_cast<std::uint32_t>(b & 0x7F) << shift;
-      if (b < 0x80) break;
-    }
-    previous_ += (code >> 1) ^ (0u - (code & 1));
+    previous_ += varint::unzigzag32(varint::get_varint32(at_));
     return static_cast<std::int32_t>(previous_);
   }
 
