@@ -83,6 +83,10 @@ public:
 
   Vec clone() const {
     Vec v = with_capacity(len_);
+    if constexpr (std::is_trivially_copyable_v<T>) {
+      v.extend_from(ptr_, len_);
+      return v;
+    }
     for (std::size_t i = 0; i < len_; ++i) {
       if constexpr (kHasClone<T>) {
         new (v.ptr_ + i) T(ptr_[i].clone());
@@ -135,10 +139,16 @@ public:
     ptr_[len_].~T();
     return value;
   }
+  // Trivially copyable elements are copied by the C library's memcpy: in the metered module a
+  // copy loop is charged per element, and restarts copy whole clause lists.
   void extend_from(const T* items, std::size_t n) {
     if (cap_ - len_ < n) grow_for(n);
-    for (std::size_t i = 0; i < n; ++i)
-      new (ptr_ + len_ + i) T(items[i]);
+    if constexpr (std::is_trivially_copyable_v<T>) {
+      if (n != 0) std::memcpy(static_cast<void*>(ptr_ + len_), items, n * sizeof(T));
+    } else {
+      for (std::size_t i = 0; i < n; ++i)
+        new (ptr_ + len_ + i) T(items[i]);
+    }
     len_ += n;
   }
   // Appends n elements that the caller writes before reading them (trivial types only) and
@@ -160,8 +170,12 @@ public:
     ++len_;
   }
   void truncate(std::size_t n) {
-    while (len_ > n)
-      ptr_[--len_].~T();
+    if constexpr (std::is_trivially_destructible_v<T>) {
+      if (len_ > n) len_ = n;
+    } else {
+      while (len_ > n)
+        ptr_[--len_].~T();
+    }
   }
   void clear() { truncate(0); }
   // Ensures room for `additional` more elements, growing geometrically.
