@@ -15,18 +15,6 @@
 
 namespace kel::velunder {
 
-void append_gap_code(Vec<std::uint8_t>& out, const std::int32_t* literals, std::size_t n) {
-  std::uint8_t* const first = out.extend_uninitialized(n * varint::kMaxVarint32);
-  std::uint8_t* to = first;
-  std::uint32_t previous = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::uint32_t l = static_cast<std::uint32_t>(literals[i]);
-    varint::put_varint(to, varint::zigzag32(l - previous));
-    previous = l;
-  }
-  out.truncate(out.size() - n * varint::kMaxVarint32 + static_cast<std::size_t>(to - first));
-}
-
 Solver::Solver(const Challenge& challenge, const SearchOptions& options)
     : challenge_(challenge), options_(options), num_variables_(challenge.num_variables) {}
 
@@ -71,7 +59,7 @@ void Solver::release_state() {
   occurrence_start_ = Vec<std::uint32_t>();
   occurrences_ = Vec<std::uint32_t>();
   long_clauses_ = Vec<LongClause>();
-  long_literals_ = Vec<std::uint8_t>();
+  literal_values_ = Vec<std::uint8_t>();
   watches_ = Vec<Vec<WatchEntry>>();
   at_most_one_ = Vec<Vec<std::uint64_t>>();
   critical_counts_ = Vec<std::uint32_t>();
@@ -103,11 +91,10 @@ void Solver::build_state(Vec<Clause>&& working) {
     if (c.empty()) fail("first literal of an empty clause");
     literal_count_ += c.size();
     if (c.size() > longest) longest = c.size();
+    word_total += kHeader + c.size();
     if (c.size() >= long_length) {
-      word_total += kLongRecordWords;
       ++long_count;
     } else {
-      word_total += kHeader + c.size();
       short_literals += c.size();
     }
   }
@@ -128,7 +115,9 @@ void Solver::build_state(Vec<Clause>&& working) {
       at_most_one_.push(Vec<std::uint64_t>());
     }
     critical_counts_ = Vec<std::uint32_t>::zeroed(n);
-    repaired_literals_ = Vec<std::int32_t>::with_capacity(longest);
+    literal_values_ = Vec<std::uint8_t>::zeroed(2 * n + 1);
+    for (std::uint64_t v = 0; v < n; ++v)
+      set_literal_values(static_cast<std::uint32_t>(v));
   }
   std::uint32_t* start = occurrence_start_.data();
   const std::uint8_t* assignment = assignment_.data();
@@ -189,37 +178,34 @@ void Solver::build_state(Vec<Clause>&& working) {
   }
 }
 
-// A long clause's record, gap code and status under assignment_; a watched clause takes its
-// first two true literals as watches, one with at most one is listed under every literal.
+// A long clause's record and its status under assignment_: a watched clause takes its first two
+// true literals as watches, one with at most one is listed under every literal.
 void Solver::build_long_clause(std::uint32_t record, const Clause& clause) {
-  const std::uint64_t n = num_variables_;
-  const std::uint8_t* assignment = assignment_.data();
+  // Every literal here has passed preprocessing's range check (the working list is its output,
+  // and learned clauses are made of its literals).
+  const std::uint8_t* const is_true = literal_values();
   const std::uint32_t index = static_cast<std::uint32_t>(long_clauses_.size());
-  LongClause lc{long_literals_.size(), record, 0, {0, 0}};
+  const std::int32_t* const lits = clause.data();
+  const std::size_t len = clause.size();
+  LongClause lc{record, 0, {0, 0}, 0};
   std::uint32_t true_count = 0;
-  for (const std::int32_t l : clause) {
-    check_index(variable_of(l), n);
-    if (literal_is_true(assignment, l)) {
-      if (true_count < 2) lc.watch[true_count] = l;
-      ++true_count;
-    }
+  for (std::size_t j = 0; j < len && true_count < kWatched; ++j) {
+    if (is_true[lits[j]]) lc.watch[true_count++] = lits[j];
   }
-  append_gap_code(long_literals_, clause.data(), clause.size());
-  const std::uint32_t status = true_count < kWatched ? true_count : kWatched;
-  const std::uint32_t header[kLongRecordWords] = {
-      status, kNotListed, static_cast<std::uint32_t>(clause.size()) | kLongFlag,
-      static_cast<std::uint32_t>(clause[0]), index};
-  records_.extend_from(header, kLongRecordWords);
+  const std::uint32_t header[kHeader] = {true_count, kNotListed,
+                                         static_cast<std::uint32_t>(len) | kLongFlag};
+  records_.extend_from(header, kHeader);
+  records_.extend_from(reinterpret_cast<const std::uint32_t*>(lits), len);
   long_clauses_.push(lc);
-  if (status == kWatched) {
+  if (true_count == kWatched) {
     push_watch(lc.watch[0], WatchEntry{index, 0, 0});
     push_watch(lc.watch[1], WatchEntry{index, 0, 0});
     return;
   }
   const std::uint64_t entry = list_entry(index, 0);
-  if (status == 1) ++critical_counts_.data()[variable_of(lc.watch[0])];
-  for (const std::int32_t l : clause)
-    push_at_most_one(l, entry);
+  if (true_count == 1) ++critical_counts_.data()[variable_of(lc.watch[0])];
+  for (std::size_t j = 0; j < len; ++j)
+    push_at_most_one(lits[j], entry);
 }
 
 // The working list as the records hold it: its clauses in order, each of exactly its literals.
@@ -228,20 +214,8 @@ Vec<Clause> Solver::working_list() const {
   const std::uint32_t* const words = records_.data();
   const std::uint64_t word_total = records_.size();
   for (std::uint64_t o = 0; o < word_total; o = next_record(static_cast<std::uint32_t>(o))) {
-    const std::uint32_t length = words[o + kLength];
-    if (length & kLongFlag) {
-      const std::uint32_t len = length & ~kLongFlag;
-      const LongClause& lc = long_clauses_[words[o + kLongIndex]];
-      Clause c = Clause::with_capacity(len);
-      std::int32_t* const lits = c.extend_uninitialized(len);
-      GapReader reader(long_literals_.data() + lc.code_offset);
-      for (std::uint32_t j = 0; j < len; ++j)
-        lits[j] = reader.next();
-      list.push(std::move(c));
-    } else {
-      const std::int32_t* lits = reinterpret_cast<const std::int32_t*>(words + o + kHeader);
-      list.push(Clause::from(lits, length));
-    }
+    const std::int32_t* lits = reinterpret_cast<const std::int32_t*>(words + o + kHeader);
+    list.push(Clause::from(lits, words[o + kLength] & ~kLongFlag));
   }
   return list;
 }

@@ -9,7 +9,9 @@
 // and solve_challenge.cpp holds the loop around them.
 //
 // Clauses are addressed by the offset of their record in `records_`; offsets grow with the
-// clause index, so every order by offset is the order by clause index. Short clauses (fewer
+// clause index, so every order by offset is the order by clause index. Every record holds its
+// clause's literals, so a restart reads the list back and builds it again by plain copies. Short
+// clauses (fewer
 // than `long_clause_length` literals) are in the occurrence lists and keep exact true counts.
 // Long clauses are not: each is watched by two of its true literals while it has two, and is
 // listed under each of its literals while it has at most one, so that a flip costs a long
@@ -20,7 +22,6 @@
 #include "kel-algorithms/src/satisfiability/velunder/search.h"
 #include "kel-challenges/src/random/chacha12.h"
 #include "kel-challenges/src/satisfiability/challenge.h"
-#include "kel-core/include/kel/core/varint.h"
 #include "kel-core/include/kel/core/vec.h"
 
 #include <cstddef>
@@ -35,18 +36,13 @@ using satisfiability::Clause;
 inline constexpr std::uint8_t kForcedTrue = 1;
 inline constexpr std::uint8_t kForcedFalse = 2;
 
-// A clause record is a run of 32-bit words: [count, position in unsatisfied, length word, ...].
-// A short clause's literals follow its header; a long clause's record holds its first literal
-// and its index in `long_clauses_`, its literals being kept gap-coded in `long_literals_`.
-// The count is a short clause's number of true literals, and a long clause's status: 0, 1, or
-// kWatched for two or more.
+// A clause record is a run of 32-bit words: [count, position in unsatisfied, length word,
+// literals...]. The count is a short clause's number of true literals, and a long clause's
+// status: 0, 1, or kWatched for two or more. A long clause's length word carries kLongFlag.
 inline constexpr std::uint32_t kCount = 0;
 inline constexpr std::uint32_t kPosition = 1;
 inline constexpr std::uint32_t kLength = 2;
 inline constexpr std::uint32_t kHeader = 3;
-inline constexpr std::uint32_t kLongFirstLiteral = kHeader;
-inline constexpr std::uint32_t kLongIndex = kHeader + 1;
-inline constexpr std::uint32_t kLongRecordWords = kHeader + 2;
 inline constexpr std::uint32_t kLongFlag = std::uint32_t{1} << 31; // in the length word
 inline constexpr std::uint32_t kNotListed = UINT32_MAX; // position of a listed-out clause
 inline constexpr std::uint32_t kWatched = 2;
@@ -66,37 +62,16 @@ inline std::uint64_t slot_of(std::int32_t l) {
   return positive_slot(variable_of(l)) + (l < 0);
 }
 
-inline bool literal_is_true(const std::uint8_t* assignment, std::int32_t l) {
-  return assignment[variable_of(l)] == (l > 0);
-}
-
-// The gap code of a literal list (for long clauses): each literal's difference from the one
-// before it (the first one's from 0), modulo 2^32, zigzag-mapped and written 7 bits a byte, low
-// bits first, the top bit marking that more follow. A sorted list with small gaps (a learned
-// clause) takes about a byte a literal.
-void append_gap_code(Vec<std::uint8_t>& out, const std::int32_t* literals, std::size_t n);
-
-class GapReader {
-public:
-  explicit GapReader(const std::uint8_t* bytes) : at_(bytes) {}
-  std::int32_t next() {
-    previous_ += varint::unzigzag32(varint::get_varint32(at_));
-    return static_cast<std::int32_t>(previous_);
-  }
-
-private:
-  const std::uint8_t* at_;
-  std::uint32_t previous_ = 0;
-};
-
 // A long clause besides its record. While its status is kWatched, watch[0] and watch[1] are two
 // of its true literals; while it is 1, watch[0] is its one true literal. `epoch` grows whenever
 // the status crosses between kWatched and at most 1, which voids the list entries made before.
+// A watch that turns false looks for its replacement from `scan` on, round the clause, and
+// leaves `scan` where it found one: the literals just passed were false, and mostly still are.
 struct LongClause {
-  std::uint64_t code_offset; // of its gap code in long_literals_
   std::uint32_t record;
   std::uint32_t epoch;
   std::int32_t watch[2];
+  std::uint32_t scan; // position in the clause where the next search for a true literal starts
 };
 
 // An entry of an at-most-one list: a long clause's index and its epoch then.
@@ -127,8 +102,7 @@ private:
   void release_state();
   Vec<Clause> working_list() const;
   std::uint32_t next_record(std::uint32_t o) const {
-    const std::uint32_t length = records_[o + kLength];
-    return o + (length & kLongFlag ? kLongRecordWords : kHeader + length);
+    return o + kHeader + (records_[o + kLength] & ~kLongFlag);
   }
 
   // ---- Search step (step.cpp)
@@ -152,7 +126,18 @@ private:
   }
   void sweep_watches(Vec<WatchEntry>& list, std::int32_t literal);
   void sweep_at_most_one(Vec<std::uint64_t>& list);
-  const std::int32_t* clause_literals(std::uint32_t c, std::uint32_t& length);
+  // Indexed by a literal: 1 while it is true (the literal 0 never is). Kept only while there are
+  // long clauses, whose watches test one literal after another.
+  const std::uint8_t* literal_values() const { return literal_values_.data() + num_variables_; }
+  void set_literal_values(std::uint32_t v) {
+    std::uint8_t* const values = literal_values_.data() + num_variables_;
+    const std::int64_t l = static_cast<std::int64_t>(v) + 1;
+    values[l] = assignment_.data()[v];
+    values[-l] = assignment_.data()[v] ^ 1;
+  }
+  std::int32_t* literals_of(std::uint32_t record) {
+    return reinterpret_cast<std::int32_t*>(records_.data() + record + kHeader);
+  }
 
   // A clause joining or leaving the unsatisfied list also moves the count of its first
   // literal, which the next learned clause is made of.
@@ -199,8 +184,7 @@ private:
     const std::uint64_t w = s >> 6;
     changed_words_.data()[w >> 6] |= std::uint64_t{1} << (w & 63);
   }
-  // The slot of clause d's first literal l among the literals -n..n: l + n. Short and long
-  // records keep it at the same word.
+  // The slot of clause d's first literal l among the literals -n..n: l + n.
   std::uint64_t first_slot(std::uint32_t d) const {
     return static_cast<std::uint64_t>(static_cast<std::int32_t>(records_.data()[d + kHeader])) +
            num_variables_;
@@ -232,13 +216,12 @@ private:
 
   // ---- Long clauses (empty when every clause is short)
   Vec<LongClause> long_clauses_;        // in clause order
-  Vec<std::uint8_t> long_literals_;     // their gap codes, one after the other
+  Vec<std::uint8_t> literal_values_;    // by literal l at l + n: 1 while l is true
   Vec<Vec<WatchEntry>> watches_;        // by slot: long clauses watched by that literal
   Vec<Vec<std::uint64_t>> at_most_one_; // by slot: long clauses with at most one true literal
   Vec<std::uint32_t> critical_counts_;  // by variable: long clauses whose only true literal is its
   Vec<std::uint32_t> long_removals_;    // one flip's long clauses leaving unsatisfied
   Vec<std::uint32_t> long_additions_;   // one flip's long clauses joining unsatisfied
-  Vec<std::int32_t> repaired_literals_; // the literals of a long clause being repaired
 
   // ---- Unsatisfied clauses
   Vec<std::uint32_t> unsatisfied_;      // room for every clause; the first unsatisfied_count_ count

@@ -36,24 +36,6 @@ template <bool kHasLong> bool Solver::run_period() {
 template bool Solver::run_period<false>();
 template bool Solver::run_period<true>();
 
-// The literals of clause c and their number; a long clause's are decoded into
-// repaired_literals_.
-const std::int32_t* Solver::clause_literals(std::uint32_t c, std::uint32_t& length) {
-  const std::uint32_t* const words = records_.data();
-  const std::uint32_t length_word = words[c + kLength];
-  if (!(length_word & kLongFlag)) {
-    length = length_word;
-    return reinterpret_cast<const std::int32_t*>(words + c + kHeader);
-  }
-  length = length_word & ~kLongFlag;
-  const LongClause& lc = long_clauses_[words[c + kLongIndex]];
-  GapReader reader(long_literals_.data() + lc.code_offset);
-  repaired_literals_.truncate(0);
-  for (std::uint32_t j = 0; j < length; ++j)
-    repaired_literals_.push(reader.next());
-  return repaired_literals_.data();
-}
-
 template <bool kHasLong> void Solver::step() {
   const std::uint32_t* const words = records_.data();
   const std::uint32_t* const start = occurrence_start_.data();
@@ -62,14 +44,8 @@ template <bool kHasLong> void Solver::step() {
   std::uint32_t* const candidates = candidates_.data();
 
   const std::uint32_t c = unsatisfied_.data()[0];
-  std::uint32_t len;
-  const std::int32_t* lits;
-  if constexpr (kHasLong) {
-    lits = clause_literals(c, len);
-  } else {
-    len = words[c + kLength];
-    lits = reinterpret_cast<const std::int32_t*>(words + c + kHeader);
-  }
+  const std::uint32_t len = kHasLong ? words[c + kLength] & ~kLongFlag : words[c + kLength];
+  const std::int32_t* const lits = reinterpret_cast<const std::int32_t*>(words + c + kHeader);
 
   std::uint64_t minimum = clause_count_;
   std::uint32_t k = 0;
@@ -154,6 +130,7 @@ template <bool kHasLong> void Solver::flip(std::uint32_t v) {
     // the walk that would have met them: removals come with the literal turning true.
     const std::int32_t literal = static_cast<std::int32_t>(v + 1);
     assignment[v] ^= 1;
+    set_literal_values(v);
     update_long_clauses(was_true ? -literal : literal, was_true ? literal : -literal);
     if (long_removals_.empty() && long_additions_.empty()) {
       walk_short_occurrences(v, was_true);
@@ -267,7 +244,7 @@ void Solver::update_long_clauses(std::int32_t became_true, std::int32_t became_f
   // the clause is down to its other watch.
   {
     Vec<WatchEntry>& list = watches_[slot_of(became_false)];
-    const std::uint8_t* const assignment = assignment_.data();
+    const std::uint8_t* const is_true = literal_values();
     WatchEntry* const entries = list.data();
     for (std::size_t i = 0, size = list.size(); i < size; ++i) {
       const WatchEntry entry = entries[i];
@@ -277,18 +254,21 @@ void Solver::update_long_clauses(std::int32_t became_true, std::int32_t became_f
       if (which < 0) continue; // the watch moved on
       const std::int32_t other = lc.watch[1 - which];
       std::int32_t replacement = 0;
-      if (entry.blocker != 0 && entry.blocker != other &&
-          literal_is_true(assignment, entry.blocker)) {
+      if (is_true[entry.blocker] && entry.blocker != other) { // blocker 0: none
         replacement = entry.blocker;
       } else {
+        // Round the clause from where the last search ended.
         const std::uint32_t length = words[lc.record + kLength] & ~kLongFlag;
-        GapReader reader(long_literals_.data() + lc.code_offset);
-        for (std::uint32_t j = 0; j < length; ++j) {
-          const std::int32_t l = reader.next();
-          if (l != other && literal_is_true(assignment, l)) {
+        const std::int32_t* const lits = literals_of(lc.record);
+        std::uint32_t j = lc.scan;
+        for (std::uint32_t left = length; left != 0; --left) {
+          const std::int32_t l = lits[j];
+          if (l != other && is_true[l]) {
             replacement = l;
+            lc.scan = j;
             break;
           }
+          if (++j == length) j = 0;
         }
       }
       if (replacement != 0) {
@@ -313,9 +293,9 @@ void Solver::long_clause_falls_to_one(std::uint32_t index, std::int32_t remainin
   ++critical_counts_.data()[variable_of(remaining)];
   const std::uint64_t entry = list_entry(index, ++lc.epoch);
   const std::uint32_t length = records_.data()[lc.record + kLength] & ~kLongFlag;
-  GapReader reader(long_literals_.data() + lc.code_offset);
+  const std::int32_t* const lits = literals_of(lc.record);
   for (std::uint32_t j = 0; j < length; ++j)
-    push_at_most_one(reader.next(), entry);
+    push_at_most_one(lits[j], entry);
 }
 
 // Lists keep entries that later events voided until they are walked. A list that is never
