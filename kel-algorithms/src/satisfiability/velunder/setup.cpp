@@ -108,9 +108,9 @@ void Solver::build_state(Vec<Clause>&& working) {
   occurrence_start_ = Vec<std::uint32_t>::zeroed(2 * n + 1);
   if (long_count != 0) {
     long_clauses_ = Vec<LongClause>::with_capacity(long_count);
-    watches_ = Vec<Vec<WatchEntry>>::with_capacity(2 * n);
-    at_most_one_ = Vec<Vec<std::uint64_t>>::with_capacity(2 * n);
-    for (std::uint64_t s = 0; s < 2 * n; ++s) {
+    watches_ = Vec<Vec<WatchEntry>>::with_capacity(2 * n + 1);
+    at_most_one_ = Vec<Vec<std::uint64_t>>::with_capacity(2 * n + 1);
+    for (std::uint64_t s = 0; s < 2 * n + 1; ++s) {
       watches_.push(Vec<WatchEntry>());
       at_most_one_.push(Vec<std::uint64_t>());
     }

@@ -112,14 +112,21 @@ private:
   void walk_short_occurrences(std::uint32_t v, bool was_true);
   void update_long_clauses(std::int32_t became_true, std::int32_t became_false);
   void long_clause_falls_to_one(std::uint32_t index, std::int32_t remaining);
+  // The lists of the long clauses are indexed by the literal itself, at l + n.
+  Vec<WatchEntry>& watches_of(std::int32_t l) {
+    return watches_.data()[static_cast<std::int64_t>(num_variables_) + l];
+  }
+  Vec<std::uint64_t>& at_most_one_of(std::int32_t l) {
+    return at_most_one_.data()[static_cast<std::int64_t>(num_variables_) + l];
+  }
   [[gnu::always_inline]] void push_watch(std::int32_t literal, WatchEntry entry) {
-    Vec<WatchEntry>& list = watches_.data()[slot_of(literal)];
+    Vec<WatchEntry>& list = watches_of(literal);
     if (__builtin_expect(list.size() == list.capacity(), 0) && list.size() >= 8)
       sweep_watches(list, literal);
     list.push(entry);
   }
   [[gnu::always_inline]] void push_at_most_one(std::int32_t literal, std::uint64_t entry) {
-    Vec<std::uint64_t>& list = at_most_one_.data()[slot_of(literal)];
+    Vec<std::uint64_t>& list = at_most_one_of(literal);
     if (__builtin_expect(list.size() == list.capacity(), 0) && list.size() >= 8)
       sweep_at_most_one(list);
     list.push(entry);
@@ -217,8 +224,8 @@ private:
   // ---- Long clauses (empty when every clause is short)
   Vec<LongClause> long_clauses_;        // in clause order
   Vec<std::uint8_t> literal_values_;    // by literal l at l + n: 1 while l is true
-  Vec<Vec<WatchEntry>> watches_;        // by slot: long clauses watched by that literal
-  Vec<Vec<std::uint64_t>> at_most_one_; // by slot: long clauses with at most one true literal
+  Vec<Vec<WatchEntry>> watches_;        // by literal: long clauses it watches
+  Vec<Vec<std::uint64_t>> at_most_one_; // by literal: long clauses with at most one true literal
   Vec<std::uint32_t> critical_counts_;  // by variable: long clauses whose only true literal is its
   Vec<std::uint32_t> long_removals_;    // one flip's long clauses leaving unsatisfied
   Vec<std::uint32_t> long_additions_;   // one flip's long clauses joining unsatisfied

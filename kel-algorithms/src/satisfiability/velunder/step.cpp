@@ -193,7 +193,7 @@ void Solver::update_long_clauses(std::int32_t became_true, std::int32_t became_f
   // Clauses with at most one true literal gain one: 0 -> 1 leaves the unsatisfied list, 1 -> 2
   // is watched from now on by its two true literals.
   {
-    Vec<std::uint64_t>& list = at_most_one_[slot_of(became_true)];
+    Vec<std::uint64_t>& list = at_most_one_of(became_true);
     std::uint64_t* const entries = list.data();
     std::size_t kept = 0;
     for (std::size_t i = 0, size = list.size(); i < size; ++i) {
@@ -222,7 +222,7 @@ void Solver::update_long_clauses(std::int32_t became_true, std::int32_t became_f
 
   // Clauses whose only true literal this was have none left.
   {
-    Vec<std::uint64_t>& list = at_most_one_[slot_of(became_false)];
+    Vec<std::uint64_t>& list = at_most_one_of(became_false);
     std::uint64_t* const entries = list.data();
     std::size_t kept = 0;
     for (std::size_t i = 0, size = list.size(); i < size; ++i) {
@@ -243,7 +243,7 @@ void Solver::update_long_clauses(std::int32_t became_true, std::int32_t became_f
   // Clauses watched by the literal that turned false: another true literal takes its place, or
   // the clause is down to its other watch.
   {
-    Vec<WatchEntry>& list = watches_[slot_of(became_false)];
+    Vec<WatchEntry>& list = watches_of(became_false);
     const std::uint8_t* const is_true = literal_values();
     WatchEntry* const entries = list.data();
     for (std::size_t i = 0, size = list.size(); i < size; ++i) {
