@@ -91,6 +91,12 @@ cl::opt<unsigned> ParityBitsOption(
              "parity bit in place of xoring their constant (at most 32; 0: none)"),
     cl::init(0));
 
+cl::opt<bool> HoistedConstantsOption(
+    "kel-meter-hoisted-constants",
+    cl::desc("make the signature constants of prologues inside loops once, before the outermost "
+             "loop, instead of moving them into a register on every pass"),
+    cl::init(true));
+
 cl::opt<std::string>
     ListingOption("kel-meter-listing",
                   cl::desc("directory that receives one listing per translation unit: a line per "
@@ -343,6 +349,33 @@ void FunctionMeter::instrument_in_registers(ArrayRef<Prologue> prologues,
     parity_table->setUnnamedAddr(GlobalValue::UnnamedAddr::Global);
   }
 
+  // A 64-bit constant is an immediate only of a move, so a prologue's xor costs two instructions,
+  // and the code generator rematerializes the move on every pass rather than keep the constant
+  // in a register. Inside a loop the constant is made once, before the outermost loop, as a
+  // value the code generator cannot see through (an empty assembly statement): the xor then
+  // takes it from a register or from its spill slot, one instruction either way.
+  DominatorTree loop_dominators(f_);
+  LoopInfo loop_info(loop_dominators);
+  DenseMap<std::pair<BasicBlock*, std::uint64_t>, Value*> hoisted;
+  auto signature_constant = [&](std::uint64_t constant, Instruction* before) -> Value* {
+    Constant* immediate = ConstantInt::get(i64_, constant);
+    if (!HoistedConstantsOption || isInt<32>(static_cast<std::int64_t>(constant))) return immediate;
+    Loop* loop = loop_info.getLoopFor(before->getParent());
+    if (loop == nullptr) return immediate;
+    while (loop->getParentLoop() != nullptr)
+      loop = loop->getParentLoop();
+    BasicBlock* preheader = loop->getLoopPreheader();
+    if (preheader == nullptr) return immediate;
+    auto [it, fresh] = hoisted.try_emplace({preheader, constant}, nullptr);
+    if (fresh) {
+      IRBuilder<> b(preheader->getTerminator());
+      auto* type = FunctionType::get(i64_, {i64_}, false);
+      it->second = b.CreateCall(InlineAsm::get(type, "", "=r,0", /*hasSideEffects=*/false),
+                                {immediate}, "kel.constant");
+    }
+    return it->second;
+  };
+
   // The prologues' arithmetic, folded once the pending values are SSA values.
   SmallVector<Instruction*, 32> arithmetic;
   SmallVector<Flush, 32> flushes;
@@ -367,7 +400,8 @@ void FunctionMeter::instrument_in_registers(ArrayRef<Prologue> prologues,
     AllocaInst* into = parity_mask[i] != 0 ? pending_parity : pending_signature;
     Value* sig = b.CreateLoad(i64_, into);
     auto* sig_sum = cast<Instruction>(b.Insert(BinaryOperator::CreateXor(
-        sig, ConstantInt::get(i64_, parity_mask[i] != 0 ? parity_mask[i] : p.constant))));
+        sig, parity_mask[i] != 0 ? ConstantInt::get(i64_, parity_mask[i])
+                                 : signature_constant(p.constant, p.before))));
     b.CreateStore(sig_sum, into);
     arithmetic.push_back(sig_sum);
   }

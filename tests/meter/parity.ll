@@ -2,9 +2,12 @@
 ; bit each of a third pending value, the parity, whose set bits the flushes and returns turn
 ; into their constants through __fold_parity and a table of the function's own. Where flushes
 ; are about as frequent as the prologues, the folds would cost more than the toggles save.
-; (Off by default: -kel-meter-parity-bits sets how many bits a function may use.)
-; RUN: %meter -passes=kel-meter -kel-meter-parity-bits=32 %s | FileCheck %s
-; RUN: %meter -passes=kel-meter -kel-meter-parity-bits=2 %s | FileCheck %s --check-prefix=TWO
+; (Off by default: -kel-meter-parity-bits sets how many bits a function may use. Hoisted
+; constants, on by default, are the other way to save the move; they are off here.)
+; RUN: %meter -passes=kel-meter -kel-meter-hoisted-constants=0 -kel-meter-parity-bits=32 %s \
+; RUN:   | FileCheck %s
+; RUN: %meter -passes=kel-meter -kel-meter-hoisted-constants=0 -kel-meter-parity-bits=2 %s \
+; RUN:   | FileCheck %s --check-prefix=TWO
 
 ; CHECK: @kel.parity.walk = private unnamed_addr constant [32 x i64] [i64 [[C0:-?[0-9]+]], i64 [[C1:-?[0-9]+]], i64 0,
 
