@@ -232,11 +232,8 @@ private:
 
 void write_text(const Challenge& challenge, std::string_view comment, forms::TextWriter& out) {
   forms::put_dimacs_header(out, comment, challenge.num_variables, challenge.clauses.size());
-  for (const Clause& clause : challenge.clauses) {
-    for (Literal l : clause)
-      forms::put_dimacs_literal(out, l);
-    forms::put_dimacs_clause_end(out);
-  }
+  for (const Clause& clause : challenge.clauses)
+    forms::put_dimacs_clause(out, clause.data(), clause.size());
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "kel-challenges/src/satisfiability/challenge.h"
 #include "kel-challenges/src/satisfiability/text_forms/text_writer.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -25,16 +27,26 @@ inline void put_dimacs_header(TextWriter& out, std::string_view comment, std::ui
   out.put('\n');
 }
 
-// One literal of a clause line, with the blank after it.
-inline void put_dimacs_literal(TextWriter& out, Literal literal) {
-  out.put_number(literal);
-  out.put(' ');
-}
-
-// The 0 that ends a clause line.
-inline void put_dimacs_clause_end(TextWriter& out) {
-  out.put('0');
-  out.put('\n');
+// One clause line, "l1 l2 ... 0" (a lone "0" for an empty clause). The literals are formatted
+// straight into the buffer, up to kLiteralsAtOnce of them per check of the room left.
+inline void put_dimacs_clause(TextWriter& out, const Literal* literals, std::size_t count) {
+  constexpr std::size_t kLiteralBytes = 12; // "-2147483648 "
+  constexpr std::size_t kLiteralsAtOnce = 1024;
+  std::size_t i = 0;
+  do {
+    const std::size_t end = i + std::min(count - i, kLiteralsAtOnce);
+    char* p = out.room((end - i) * kLiteralBytes + 2);
+    for (; i < end; ++i) {
+      p = TextWriter::format_number(p, literals[i]);
+      *p++ = ' ';
+    }
+    if (i == count) {
+      p[0] = '0';
+      p[1] = '\n';
+      p += 2;
+    }
+    out.advance_to(p);
+  } while (i < count);
 }
 
 } // namespace kel::satisfiability::forms

@@ -23,11 +23,12 @@ void write_text(const InstanceDraws& draws, std::string_view comment, forms::Tex
 
   random::Xoshiro256ppGenerator variables = draws.generator;
   for (std::uint64_t clause = 0; clause < draws.clauses; ++clause) {
-    for (std::size_t position = 0; position < kLiteralsPerClause; ++position) {
+    Literal literals[kLiteralsPerClause];
+    for (Literal& literal : literals) {
       const Literal variable = draw_variable(draws.variables, variables);
-      forms::put_dimacs_literal(out, variable * draw_sign(signs));
+      literal = variable * draw_sign(signs);
     }
-    forms::put_dimacs_clause_end(out);
+    forms::put_dimacs_clause(out, literals, kLiteralsPerClause);
   }
 }
 
