@@ -34,6 +34,7 @@ kel_source_list(KEL_CHALLENGE_SOURCES kel-challenges/src
 kel_source_list(KEL_TEXT_FORM_SOURCES kel-challenges/src/satisfiability/text_forms
   challenge_record.cpp
   dimacs.cpp
+  generated_dimacs.cpp
   json_forms.cpp
   solution_text.cpp
   text_writer.cpp

@@ -1,13 +1,15 @@
 // kel generate --seed HEX64 --track TRACK [--format json|dimacs] [-o FILE]
 //
-// Builds the instance of a seed and a track with Challenge::generate_instance
-// and writes it as the keyed Challenge record (JSON, one line) or as DIMACS
-// CNF, whose comment line carries the seed and the track.
+// Builds the instance of a seed and a track and writes it as the keyed Challenge record (JSON,
+// one line, from Challenge::generate_instance) or as DIMACS CNF, whose comment line carries the
+// seed and the track. DIMACS is written clause by clause as the generator draws it, without
+// holding the instance, so that it goes out at the speed of the disk.
 #include "host/challenge_input.h"
 #include "host/cli.h"
 #include "host/output_file.h"
 #include "kel-challenges/src/satisfiability/challenge.h"
-#include "kel-challenges/src/satisfiability/text_forms/dimacs.h"
+#include "kel-challenges/src/satisfiability/instance_draws.h"
+#include "kel-challenges/src/satisfiability/text_forms/generated_dimacs.h"
 #include "kel-challenges/src/satisfiability/text_forms/text_forms.h"
 #include "kel-core/include/kel/core/failure.h"
 
@@ -21,6 +23,7 @@ namespace kel::host {
 namespace {
 
 using satisfiability::Challenge;
+using satisfiability::InstanceDraws;
 using satisfiability::Seed;
 using satisfiability::Track;
 
@@ -31,29 +34,39 @@ struct GenerateOptions {
   std::string output;
 };
 
+// The generator's own failures (a track it refuses) end the command as input errors, before
+// any output is opened.
+template <typename Generate> auto generated(Generate generate) {
+  try {
+    return generate();
+  } catch (const Failure& failure) {
+    input_error(std::string("cannot generate this instance: ") + failure.message);
+  }
+}
+
 void run_generate(const GenerateOptions& options) {
   std::string error;
   const std::optional<Seed> seed = satisfiability::parse_seed_hex(options.seed, error);
   if (!seed) input_error(error);
   const Track track = track_option("--track", options.track);
 
-  Challenge challenge;
-  try {
-    challenge = Challenge::generate_instance(*seed, track);
-  } catch (const Failure& failure) {
-    input_error(std::string("cannot generate this instance: ") + failure.message);
-  }
-
-  Activity activity("writing the instance");
-  OutputFile out("-o", options.output);
   if (options.format == "dimacs") {
+    // Streamed: each clause is written as it is drawn, the instance never held.
+    const InstanceDraws draws = generated([&] { return InstanceDraws(*seed, track); });
+    Activity activity("writing the instance");
+    OutputFile out("-o", options.output);
     const std::string comment = "kel instance seed " + satisfiability::format_seed_hex(*seed) +
                                 " track " + satisfiability::write_track(track);
-    if (!satisfiability::write_dimacs(challenge, out.stream(), comment)) out.failed();
-  } else {
-    if (!satisfiability::write_challenge_record(challenge, out.stream())) out.failed();
-    out.write("\n");
+    if (!satisfiability::write_generated_dimacs(draws, out.stream(), comment)) out.failed();
+    out.commit();
+    return;
   }
+
+  const Challenge challenge = generated([&] { return Challenge::generate_instance(*seed, track); });
+  Activity activity("writing the instance");
+  OutputFile out("-o", options.output);
+  if (!satisfiability::write_challenge_record(challenge, out.stream())) out.failed();
+  out.write("\n");
   out.commit();
 }
 

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
 namespace kel::test {
 namespace {
 
@@ -75,6 +80,39 @@ TEST(KelMemory, UnderAnyAddressSpaceCapTheEndIsStatus3AndOneLine) {
   }
   EXPECT_GT(succeeded, 0) << "the largest cap is enough";
   EXPECT_GT(refused, 0) << "the smallest cap is not";
+}
+
+// kel generate writes DIMACS as it draws the clauses: under a cap that the held instance
+// (about 100 MB for these 1.28 million clauses) does not fit in, the DIMACS text still comes out
+// whole, the same as without the cap, while the JSON record, built from the held instance, ends
+// with status 3 and one line, leaving no file.
+TEST(KelMemory, GeneratedDimacsIsWrittenWithoutHoldingTheInstance) {
+  if (KEL_SANITIZED) GTEST_SKIP() << "address-space caps need the plain build";
+  const std::string seed(64, '7');
+  const std::string track = "num_variables=300000,clauses_to_variables_ratio=4267";
+  const KelLimits capped{.address_space = 64ll << 20};
+  const std::string dir = temp_dir();
+
+  const std::string json = dir + "/capped.json";
+  KelRun refused = run_kel({"generate", "--seed", seed, "--track", track, "-o", json}, "", capped);
+  EXPECT_EQ(refused.status, 3) << refused.err;
+  EXPECT_TRUE(one_line(refused.err)) << refused.err;
+  EXPECT_EQ(refused.err.rfind("kel: out of memory", 0), 0u) << refused.err;
+  EXPECT_NE(access(json.c_str(), F_OK), 0) << "no file";
+
+  const std::string cnf = dir + "/capped.cnf";
+  KelRun streamed = run_kel(
+      {"generate", "--seed", seed, "--track", track, "--format", "dimacs", "-o", cnf}, "", capped);
+  ASSERT_EQ(streamed.status, 0) << streamed.err;
+  const KelRun whole =
+      run_kel({"generate", "--seed", seed, "--track", track, "--format", "dimacs"});
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  EXPECT_NE(whole.out.find("\np cnf 300000 1280100\n"), std::string::npos);
+  std::ifstream in(cnf, std::ios::binary);
+  const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(written.size(), whole.out.size());
+  EXPECT_TRUE(written == whole.out);
+  std::remove(cnf.c_str());
 }
 
 } // namespace

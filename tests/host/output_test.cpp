@@ -97,29 +97,36 @@ protected:
     ASSERT_GT(expected_.size(), 1000u);
   }
   std::string path(const std::string& name) const { return dir_ + "/" + name; }
-  KelRun generate(const std::string& target, const KelLimits& limits = {}) {
-    return run_kel({"generate", "--seed", kSeed, "--track", kTrack, "-o", target}, "", limits);
+  KelRun generate(const std::string& target, const KelLimits& limits = {},
+                  const std::string& format = "json") {
+    return run_kel(
+        {"generate", "--seed", kSeed, "--track", kTrack, "--format", format, "-o", target}, "",
+        limits);
   }
   std::string dir_;
   std::string expected_;
 };
 
-// A write that fails half-way leaves the old file whole and no temporary file behind.
+// A write that fails half-way leaves the old file whole and no temporary file behind, whether
+// the instance was held first (JSON) or is written while it is drawn (DIMACS).
 TEST_F(OutputFiles, AFailedWriteLeavesTheTargetAsItWas) {
   const char* olds[] = {"old contents\n", nullptr};
-  for (const char* old : olds) {
-    const std::string target = path(old ? "existing.json" : "new.json");
-    if (old) std::ofstream(target) << old;
-    KelRun run = generate(target, {.file_size = 512});
-    EXPECT_EQ(run.status, 4) << run.err;
-    EXPECT_TRUE(one_line(run.err)) << run.err;
-    EXPECT_NE(run.err.find("-o " + target + ": cannot write: File too large"), std::string::npos)
-        << run.err;
-    if (old)
-      EXPECT_EQ(read_file(target), old);
-    else
-      EXPECT_NE(access(target.c_str(), F_OK), 0) << "no partial new file";
-    EXPECT_EQ(strays(dir_, {"existing.json"}), std::vector<std::string>{});
+  for (const std::string format : {"json", "dimacs"}) {
+    for (const char* old : olds) {
+      const std::string target = path(old ? "existing." + format : "new." + format);
+      if (old) std::ofstream(target) << old;
+      KelRun run = generate(target, {.file_size = 512}, format);
+      EXPECT_EQ(run.status, 4) << format << ": " << run.err;
+      EXPECT_TRUE(one_line(run.err)) << run.err;
+      EXPECT_NE(run.err.find("-o " + target + ": cannot write: File too large"), std::string::npos)
+          << run.err;
+      if (old)
+        EXPECT_EQ(read_file(target), old) << format;
+      else
+        EXPECT_NE(access(target.c_str(), F_OK), 0) << format << ": no partial new file";
+      EXPECT_EQ(strays(dir_, {"existing.json", "existing.dimacs"}), std::vector<std::string>{})
+          << format;
+    }
   }
 }
 

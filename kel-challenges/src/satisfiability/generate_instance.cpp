@@ -4,10 +4,11 @@
 // A ChaCha12 generator keyed with the seed yields 32 words whose low bytes seed a
 // Xoshiro256++ generator; every variable and then every sign comes from that one. All variable
 // draws precede all sign draws, so two tracks that differ only in their clause count agree on
-// the variables of their common first clauses.
+// the variables of their common first clauses. InstanceDraws (instance_draws.h) is the set-up
+// before the first draw, shared with the writers that stream an instance.
+#include "kel-challenges/src/satisfiability/instance_draws.h"
+
 #include "kel-challenges/src/random/chacha12.h"
-#include "kel-challenges/src/random/sampling.h"
-#include "kel-challenges/src/random/xoshiro256pp.h"
 #include "kel-challenges/src/satisfiability/challenge.h"
 
 #include <cstdint>
@@ -15,8 +16,6 @@
 
 namespace kel::satisfiability {
 namespace {
-
-constexpr std::size_t kLiteralsPerClause = 3;
 
 // floor(num_variables * ratio / 1000) in double precision, saturating at the ends of the
 // unsigned 64-bit range (exact whenever the product is below 2^53).
@@ -37,32 +36,38 @@ random::Xoshiro256ppGenerator derived_generator(const Seed& seed) {
 
 } // namespace
 
-Challenge Challenge::generate_instance(const Seed& seed, const Track& track) {
-  random::Xoshiro256ppGenerator rng = derived_generator(seed);
-
+InstanceDraws::InstanceDraws(const Seed& seed, const Track& track)
+    : generator(derived_generator(seed)), num_variables(track.num_variables) {
   // Variables 1 .. num_variables, the bound taken as a signed 32-bit value: 0 and counts of
   // 2^31 - 1 and above (mod 2^32) leave an empty range.
   const std::int32_t high =
       static_cast<std::int32_t>(static_cast<std::uint32_t>(track.num_variables + 1));
-  const random::UniformIntRange variables = random::uniform_int_range(1, high);
+  variables = random::uniform_int_range(1, high);
 
-  const std::uint64_t m = clause_count(track.num_variables, track.clauses_to_variables_ratio);
-  if ((m == 0 ? 1 : m) > static_cast<std::uint64_t>(INT64_MAX) / kLiteralsPerClause) {
+  clauses = clause_count(track.num_variables, track.clauses_to_variables_ratio);
+  if ((clauses == 0 ? 1 : clauses) > static_cast<std::uint64_t>(INT64_MAX) / kLiteralsPerClause) {
     fail("shape too large: the product of the non-zero axis lengths overflows the signed size "
          "type");
   }
-  const std::size_t cells = static_cast<std::size_t>(m) * kLiteralsPerClause;
+}
+
+Challenge Challenge::generate_instance(const Seed& seed, const Track& track) {
+  const InstanceDraws draws(seed, track);
+  random::Xoshiro256ppGenerator rng = draws.generator;
+  const random::UniformIntRange variables = draws.variables;
+  const std::uint64_t m = draws.clauses;
+  const std::size_t cells = draws.cells();
 
   // Each table is reserved once at its final size and filled in clause order, positions 0, 1, 2,
   // straight into its cells (no capacity check per value); so is each clause's block.
   Vec<Literal> variable_table = Vec<Literal>::with_capacity(cells);
   Literal* const variable_cells = variable_table.extend_uninitialized(cells);
   for (std::size_t i = 0; i < cells; ++i)
-    variable_cells[i] = random::sample_uniform_int(variables, rng);
+    variable_cells[i] = draw_variable(variables, rng);
   Vec<Literal> sign_table = Vec<Literal>::with_capacity(cells);
   Literal* const sign_cells = sign_table.extend_uninitialized(cells);
   for (std::size_t i = 0; i < cells; ++i)
-    sign_cells[i] = random::draw_bool(rng) ? 1 : -1;
+    sign_cells[i] = draw_sign(rng);
 
   Challenge challenge;
   challenge.clauses = Vec<Clause>::with_capacity(m);

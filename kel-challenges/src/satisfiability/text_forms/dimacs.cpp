@@ -2,6 +2,7 @@
 // error can name its line; literals go straight into the clause being built.
 #include "kel-challenges/src/satisfiability/text_forms/dimacs.h"
 
+#include "kel-challenges/src/satisfiability/text_forms/dimacs_lines.h"
 #include "kel-challenges/src/satisfiability/text_forms/json_forms.h"
 #include "kel-challenges/src/satisfiability/text_forms/text_writer.h"
 
@@ -230,23 +231,9 @@ private:
 };
 
 void write_text(const Challenge& challenge, std::string_view comment, forms::TextWriter& out) {
-  if (!comment.empty()) {
-    out.put("c ");
-    out.put(comment);
-    out.put('\n');
-  }
-  out.put("p cnf ");
-  out.put_number(challenge.num_variables);
-  out.put(' ');
-  out.put_number(challenge.clauses.size());
-  out.put('\n');
-  for (const Clause& clause : challenge.clauses) {
-    for (Literal l : clause) {
-      out.put_number(l);
-      out.put(' ');
-    }
-    out.put("0\n");
-  }
+  forms::put_dimacs_header(out, comment, challenge.num_variables, challenge.clauses.size());
+  for (const Clause& clause : challenge.clauses)
+    forms::put_dimacs_clause(out, clause.data(), clause.size());
 }
 
 } // namespace

@@ -39,18 +39,36 @@ public:
   void put(std::string_view text);
   // A signed or unsigned integer of up to 64 bits, in decimal.
   template <typename Int> void put_number(Int value) {
+    pos_ = format_number(room(kLongestNumber), value);
+  }
+
+  // For a caller that formats several pieces at once (a whole clause line) with one check of
+  // the room left: room(n) is where the next byte goes, with at least n bytes free from there
+  // (n at most kBufferSize); the caller writes its bytes there and hands the end to advance_to.
+  // Between the two nothing else is put. Writing through a local pointer also spares the
+  // reloads that every byte put through the writer costs (a char store may alias the writer).
+  char* room(std::size_t n) {
+    if (static_cast<std::size_t>(end_ - pos_) < n) drain();
+    return pos_;
+  }
+  void advance_to(char* end) { pos_ = end; }
+
+  // Writes `value` in decimal at `out`, which has room for kLongestNumber bytes, and gives the
+  // end of what it wrote.
+  template <typename Int> static char* format_number(char* out, Int value) {
     static_assert(std::is_integral_v<Int> && sizeof(Int) <= 8);
-    if (static_cast<std::size_t>(end_ - pos_) < kLongestNumber) drain();
     if constexpr (std::is_signed_v<Int>) {
-      *pos_ = '-';
-      pos_ += value < 0;
+      *out = '-';
+      out += value < 0;
       using Unsigned = std::make_unsigned_t<Int>;
       const Unsigned bits = static_cast<Unsigned>(value);
-      put_digits(value < 0 ? Unsigned(0) - bits : bits);
+      return format_digits(out, value < 0 ? Unsigned(0) - bits : bits);
     } else {
-      put_digits(value);
+      return format_digits(out, value);
     }
   }
+
+  static constexpr std::size_t kLongestNumber = 20; // "-9223372036854775808", 18446744073709551615
 
   // Hands over what is buffered and, for a stream, flushes it. False when any write failed,
   // now or before (the text is then incomplete; the stream's error indicator is set too).
@@ -59,17 +77,15 @@ public:
   static constexpr std::size_t kBufferSize = std::size_t{1} << 20;
 
 private:
-  static constexpr std::size_t kLongestNumber = 20; // "-9223372036854775808", 18446744073709551615
-
   void drain();
 
-  template <typename Unsigned> void put_digits(Unsigned value) {
+  template <typename Unsigned> static char* format_digits(char* out, Unsigned value) {
     if constexpr (sizeof(Unsigned) <= 4) {
-      pos_ = write_decimal(pos_, static_cast<std::uint32_t>(value));
+      return write_decimal(out, static_cast<std::uint32_t>(value));
     } else if (value <= UINT32_MAX) {
-      pos_ = write_decimal(pos_, static_cast<std::uint32_t>(value));
+      return write_decimal(out, static_cast<std::uint32_t>(value));
     } else {
-      pos_ = write_decimal(pos_, static_cast<std::uint64_t>(value));
+      return write_decimal(out, static_cast<std::uint64_t>(value));
     }
   }
 

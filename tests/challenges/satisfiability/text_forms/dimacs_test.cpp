@@ -130,6 +130,38 @@ TEST(DimacsWriter, ALargeInstanceIsTheSameOnAStreamAndReadsBack) {
   EXPECT_EQ(back->num_variables, c.num_variables);
 }
 
+// Clause lines of every length the writer formats in pieces (long clauses take several checks
+// of the buffer's room), with literals of every width, over several buffers: the text is what
+// std::to_string makes of them.
+TEST(DimacsWriter, ClausesOfAnyLengthAcrossBuffers) {
+  Challenge c{};
+  c.num_variables = 2147483647;
+  std::string expected = "p cnf 2147483647 ";
+  std::string lines;
+  const std::size_t lengths[] = {0, 1, 3, 1023, 1024, 1025, 2049, 100000, 0, 7};
+  std::uint64_t next = 1;
+  for (int round = 0; round < 4; ++round) {
+    for (std::size_t length : lengths) {
+      Clause clause;
+      for (std::size_t k = 0; k < length; ++k) {
+        next = next * 6364136223846793005ull + 1442695040888963407ull;
+        const auto magnitude = static_cast<Literal>((next >> 33) % 2147483647 + 1);
+        const Literal l = (next >> 20) & 1 ? magnitude : -magnitude;
+        clause.push(l);
+        lines += std::to_string(l) + " ";
+      }
+      lines += "0\n";
+      c.clauses.push(std::move(clause));
+    }
+  }
+  expected += std::to_string(c.clauses.size()) + "\n" + lines;
+  ASSERT_GT(expected.size(), std::size_t{4} << 20);
+  std::string text;
+  write_dimacs(c, text);
+  EXPECT_EQ(text.size(), expected.size());
+  EXPECT_TRUE(text == expected);
+}
+
 // Every write refused (ENOSPC): the writer reports it.
 TEST(DimacsWriter, ReportsAStreamThatRefusesTheText) {
   std::FILE* full = std::fopen("/dev/full", "wb");
