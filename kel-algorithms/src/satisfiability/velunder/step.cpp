@@ -81,7 +81,9 @@ template <bool kHasLong> void Solver::step() {
 }
 
 // The flip's two walks over the short clauses of v, negative occurrences first, as they go
-// when no long clause joins or leaves the unsatisfied list.
+// when no long clause joins or leaves the unsatisfied list. Each walk is unrolled twice: the
+// metered module charges every pass of a loop, and a pass over two occurrences halves those
+// charges (11 fewer instructions a step metered at 10^4 variables, 2 fewer plain).
 __attribute__((always_inline)) inline void Solver::walk_short_occurrences(std::uint32_t v,
                                                                           bool was_true) {
   std::uint32_t* const words = records_.data();
@@ -93,17 +95,21 @@ __attribute__((always_inline)) inline void Solver::walk_short_occurrences(std::u
   const std::uint32_t* pos = occ + start[positive];
   const std::uint32_t* const pos_end = neg;
   if (was_true) {
+#pragma clang loop unroll_count(2)
     for (; neg != neg_end; ++neg)
       if (++words[*neg + kCount] == 1) remove_unsatisfied(*neg);
+#pragma clang loop unroll_count(2)
     for (; pos != pos_end; ++pos) {
       if (words[*pos + kCount] == 1) add_unsatisfied(*pos);
       --words[*pos + kCount];
     }
   } else {
+#pragma clang loop unroll_count(2)
     for (; neg != neg_end; ++neg) {
       if (words[*neg + kCount] == 1) add_unsatisfied(*neg);
       --words[*neg + kCount];
     }
+#pragma clang loop unroll_count(2)
     for (; pos != pos_end; ++pos)
       if (++words[*pos + kCount] == 1) remove_unsatisfied(*pos);
   }
