@@ -25,7 +25,7 @@ void Solver::restart() {
   // The working list, then this restart's learned clauses; the clauses before them are the
   // list to fall back on. The search state is rebuilt below; releasing it first keeps the
   // peak down.
-  Vec<Clause> working = working_list();
+  Vec<Clause> working = take_working_list();
   release_state();
   const std::size_t kept = working.size();
   working.reserve_exact(learned_.size());

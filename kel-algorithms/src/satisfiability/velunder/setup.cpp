@@ -55,6 +55,7 @@ bool Solver::set_up(SearchResult& result) {
 }
 
 void Solver::release_state() {
+  working_ = Vec<Clause>();
   records_ = Vec<std::uint32_t>();
   occurrence_start_ = Vec<std::uint32_t>();
   occurrences_ = Vec<std::uint32_t>();
@@ -74,8 +75,9 @@ void Solver::release_state() {
   changed_ = Vec<std::int32_t>();
 }
 
-// Builds the search state from `working` and assignment_, releasing `working` as soon as the
-// records hold its clauses: the occurrence lists are filled from the records.
+// Builds the search state from `working` and assignment_: the occurrence lists are filled from
+// the records. `working` is kept as working_ when it has long clauses, and released as soon as
+// the records hold it otherwise.
 void Solver::build_state(Vec<Clause>&& working) {
   const std::uint64_t n = num_variables_;
   const std::uint64_t m = working.size();
@@ -91,10 +93,11 @@ void Solver::build_state(Vec<Clause>&& working) {
     if (c.empty()) fail("first literal of an empty clause");
     literal_count_ += c.size();
     if (c.size() > longest) longest = c.size();
-    word_total += kHeader + c.size();
     if (c.size() >= long_length) {
+      word_total += kLongRecordWords;
       ++long_count;
     } else {
+      word_total += kHeader + c.size();
       short_literals += c.size();
     }
   }
@@ -139,7 +142,13 @@ void Solver::build_state(Vec<Clause>&& working) {
     records_.extend_from(header, kHeader);
     records_.extend_from(reinterpret_cast<const std::uint32_t*>(c.data()), c.size());
   }
-  working = Vec<Clause>();
+  // The long clauses read their literals from the list, which is kept for them (and for the
+  // next restart); without long clauses the records are all there is.
+  if (long_count != 0) {
+    working_ = std::move(working);
+  } else {
+    working = Vec<Clause>();
+  }
   const std::uint32_t* const words = records_.data();
 
   // Prefix sums turn the counts into each slot's start. Filling the clauses in record order
@@ -178,8 +187,9 @@ void Solver::build_state(Vec<Clause>&& working) {
   }
 }
 
-// A long clause's record and its status under assignment_: a watched clause takes its first two
-// true literals as watches, one with at most one is listed under every literal.
+// A long clause's record and its status under assignment_ (its literals stay in `clause`): a
+// watched clause takes its first two true literals as watches, one with at most one is listed under
+// every literal.
 void Solver::build_long_clause(std::uint32_t record, const Clause& clause) {
   // Every literal here has passed preprocessing's range check (the working list is its output,
   // and learned clauses are made of its literals).
@@ -187,15 +197,15 @@ void Solver::build_long_clause(std::uint32_t record, const Clause& clause) {
   const std::uint32_t index = static_cast<std::uint32_t>(long_clauses_.size());
   const std::int32_t* const lits = clause.data();
   const std::size_t len = clause.size();
-  LongClause lc{record, 0, {0, 0}, 0};
+  LongClause lc{lits, record, 0, {0, 0}, 0};
   std::uint32_t true_count = 0;
   for (std::size_t j = 0; j < len && true_count < kWatched; ++j) {
     if (is_true[lits[j]]) lc.watch[true_count++] = lits[j];
   }
-  const std::uint32_t header[kHeader] = {true_count, kNotListed,
-                                         static_cast<std::uint32_t>(len) | kLongFlag};
-  records_.extend_from(header, kHeader);
-  records_.extend_from(reinterpret_cast<const std::uint32_t*>(lits), len);
+  const std::uint32_t header[kLongRecordWords] = {true_count, kNotListed,
+                                                  static_cast<std::uint32_t>(len) | kLongFlag,
+                                                  static_cast<std::uint32_t>(lits[0]), index};
+  records_.extend_from(header, kLongRecordWords);
   long_clauses_.push(lc);
   if (true_count == kWatched) {
     push_watch(lc.watch[0], WatchEntry{index, 0, 0});
@@ -208,14 +218,16 @@ void Solver::build_long_clause(std::uint32_t record, const Clause& clause) {
     push_at_most_one(lits[j], entry);
 }
 
-// The working list as the records hold it: its clauses in order, each of exactly its literals.
-Vec<Clause> Solver::working_list() const {
+// The working list: the one the state was built from when it was kept, else (no long clauses)
+// read back from the records, its clauses in order, each of exactly its literals.
+Vec<Clause> Solver::take_working_list() {
+  if (!working_.empty()) return std::move(working_);
   Vec<Clause> list = Vec<Clause>::with_capacity(clause_count_);
   const std::uint32_t* const words = records_.data();
   const std::uint64_t word_total = records_.size();
   for (std::uint64_t o = 0; o < word_total; o = next_record(static_cast<std::uint32_t>(o))) {
     const std::int32_t* lits = reinterpret_cast<const std::int32_t*>(words + o + kHeader);
-    list.push(Clause::from(lits, words[o + kLength] & ~kLongFlag));
+    list.push(Clause::from(lits, words[o + kLength]));
   }
   return list;
 }

@@ -9,10 +9,11 @@
 // and solve_challenge.cpp holds the loop around them.
 //
 // Clauses are addressed by the offset of their record in `records_`; offsets grow with the
-// clause index, so every order by offset is the order by clause index. Every record holds its
-// clause's literals, so a restart reads the list back and builds it again by plain copies. Short
-// clauses (fewer
-// than `long_clause_length` literals) are in the occurrence lists and keep exact true counts.
+// clause index, so every order by offset is the order by clause index. A short clause's record
+// holds its literals; a long clause's literals stay in the working list that the state was built
+// from, which the solver keeps (`working_`) and hands to the next restart as it is. Short
+// clauses (fewer than `long_clause_length` literals) are in the occurrence lists and keep exact
+// true counts.
 // Long clauses are not: each is watched by two of its true literals while it has two, and is
 // listed under each of its literals while it has at most one, so that a flip costs a long
 // clause something only when its count of true literals can fall to 1 or 0 or rise from them.
@@ -36,13 +37,18 @@ using satisfiability::Clause;
 inline constexpr std::uint8_t kForcedTrue = 1;
 inline constexpr std::uint8_t kForcedFalse = 2;
 
-// A clause record is a run of 32-bit words: [count, position in unsatisfied, length word,
-// literals...]. The count is a short clause's number of true literals, and a long clause's
-// status: 0, 1, or kWatched for two or more. A long clause's length word carries kLongFlag.
+// A clause record is a run of 32-bit words: [count, position in unsatisfied, length word, ...].
+// A short clause's literals follow its header; a long clause's record holds its first literal
+// and its index in `long_clauses_`, and its length word carries kLongFlag. The count is a short
+// clause's number of true literals, and a long clause's status: 0, 1, or kWatched for two or
+// more.
 inline constexpr std::uint32_t kCount = 0;
 inline constexpr std::uint32_t kPosition = 1;
 inline constexpr std::uint32_t kLength = 2;
 inline constexpr std::uint32_t kHeader = 3;
+inline constexpr std::uint32_t kLongFirstLiteral = kHeader;
+inline constexpr std::uint32_t kLongIndex = kHeader + 1;
+inline constexpr std::uint32_t kLongRecordWords = kHeader + 2;
 inline constexpr std::uint32_t kLongFlag = std::uint32_t{1} << 31; // in the length word
 inline constexpr std::uint32_t kNotListed = UINT32_MAX; // position of a listed-out clause
 inline constexpr std::uint32_t kWatched = 2;
@@ -68,6 +74,7 @@ inline std::uint64_t slot_of(std::int32_t l) {
 // A watch that turns false looks for its replacement from `scan` on, round the clause, and
 // leaves `scan` where it found one: the literals just passed were false, and mostly still are.
 struct LongClause {
+  const std::int32_t* literals; // its clause's in working_
   std::uint32_t record;
   std::uint32_t epoch;
   std::int32_t watch[2];
@@ -100,9 +107,10 @@ private:
   void build_state(Vec<Clause>&& working);
   void build_long_clause(std::uint32_t record, const Clause& clause);
   void release_state();
-  Vec<Clause> working_list() const;
+  Vec<Clause> take_working_list();
   std::uint32_t next_record(std::uint32_t o) const {
-    return o + kHeader + (records_[o + kLength] & ~kLongFlag);
+    const std::uint32_t length = records_[o + kLength];
+    return o + (length & kLongFlag ? kLongRecordWords : kHeader + length);
   }
 
   // ---- Search step (step.cpp)
@@ -141,9 +149,6 @@ private:
     const std::int64_t l = static_cast<std::int64_t>(v) + 1;
     values[l] = assignment_.data()[v];
     values[-l] = assignment_.data()[v] ^ 1;
-  }
-  std::int32_t* literals_of(std::uint32_t record) {
-    return reinterpret_cast<std::int32_t*>(records_.data() + record + kHeader);
   }
 
   // A clause joining or leaving the unsatisfied list also moves the count of its first
@@ -213,6 +218,8 @@ private:
   Vec<std::uint8_t> forced_;     // kForcedTrue/kForcedFalse: forced by any preprocessing so far
 
   // ---- The working list, as clause records (its only copy during the search)
+  Vec<Clause> working_;             // the list the state was built from, kept while it has long
+                                    // clauses (their literals are read from it); else empty
   Vec<std::uint32_t> records_;      // clause records, one after the other
   std::uint64_t clause_count_ = 0;  // clauses in records_
   std::uint64_t literal_count_ = 0; // literals of all clauses in records_

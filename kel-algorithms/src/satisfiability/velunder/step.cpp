@@ -44,8 +44,12 @@ template <bool kHasLong> void Solver::step() {
   std::uint32_t* const candidates = candidates_.data();
 
   const std::uint32_t c = unsatisfied_.data()[0];
-  const std::uint32_t len = kHasLong ? words[c + kLength] & ~kLongFlag : words[c + kLength];
-  const std::int32_t* const lits = reinterpret_cast<const std::int32_t*>(words + c + kHeader);
+  std::uint32_t len = words[c + kLength];
+  const std::int32_t* lits = reinterpret_cast<const std::int32_t*>(words + c + kHeader);
+  if (kHasLong && (len & kLongFlag)) {
+    len &= ~kLongFlag;
+    lits = long_clauses_.data()[words[c + kLongIndex]].literals;
+  }
 
   std::uint64_t minimum = clause_count_;
   std::uint32_t k = 0;
@@ -265,7 +269,7 @@ void Solver::update_long_clauses(std::int32_t became_true, std::int32_t became_f
       } else {
         // Round the clause from where the last search ended.
         const std::uint32_t length = words[lc.record + kLength] & ~kLongFlag;
-        const std::int32_t* const lits = literals_of(lc.record);
+        const std::int32_t* const lits = lc.literals;
         std::uint32_t j = lc.scan;
         for (std::uint32_t left = length; left != 0; --left) {
           const std::int32_t l = lits[j];
@@ -299,7 +303,7 @@ void Solver::long_clause_falls_to_one(std::uint32_t index, std::int32_t remainin
   ++critical_counts_.data()[variable_of(remaining)];
   const std::uint64_t entry = list_entry(index, ++lc.epoch);
   const std::uint32_t length = records_.data()[lc.record + kLength] & ~kLongFlag;
-  const std::int32_t* const lits = literals_of(lc.record);
+  const std::int32_t* const lits = lc.literals;
   for (std::uint32_t j = 0; j < length; ++j)
     push_at_most_one(lits[j], entry);
 }
