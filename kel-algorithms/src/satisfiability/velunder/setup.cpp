@@ -60,6 +60,7 @@ void Solver::release_state() {
   occurrence_start_ = Vec<std::uint32_t>();
   occurrences_ = Vec<std::uint32_t>();
   long_clauses_ = Vec<LongClause>();
+  long_bodies_ = Vec<LongClauseBody>();
   literal_values_ = Vec<std::uint8_t>();
   watches_ = Vec<Vec<WatchEntry>>();
   at_most_one_ = Vec<Vec<std::uint64_t>>();
@@ -111,6 +112,7 @@ void Solver::build_state(Vec<Clause>&& working) {
   occurrence_start_ = Vec<std::uint32_t>::zeroed(2 * n + 1);
   if (long_count != 0) {
     long_clauses_ = Vec<LongClause>::with_capacity(long_count);
+    long_bodies_ = Vec<LongClauseBody>::with_capacity(long_count);
     watches_ = Vec<Vec<WatchEntry>>::with_capacity(2 * n + 1);
     at_most_one_ = Vec<Vec<std::uint64_t>>::with_capacity(2 * n + 1);
     for (std::uint64_t s = 0; s < 2 * n + 1; ++s) {
@@ -197,7 +199,7 @@ void Solver::build_long_clause(std::uint32_t record, const Clause& clause) {
   const std::uint32_t index = static_cast<std::uint32_t>(long_clauses_.size());
   const std::int32_t* const lits = clause.data();
   const std::size_t len = clause.size();
-  LongClause lc{lits, record, 0, {0, 0}, 0};
+  LongClause lc{0, {0, 0}, 0};
   std::uint32_t true_count = 0;
   for (std::size_t j = 0; j < len && true_count < kWatched; ++j) {
     if (is_true[lits[j]]) lc.watch[true_count++] = lits[j];
@@ -207,6 +209,7 @@ void Solver::build_long_clause(std::uint32_t record, const Clause& clause) {
                                                   static_cast<std::uint32_t>(lits[0]), index};
   records_.extend_from(header, kLongRecordWords);
   long_clauses_.push(lc);
+  long_bodies_.push(LongClauseBody{lits, static_cast<std::uint32_t>(len), record});
   if (true_count == kWatched) {
     push_watch(lc.watch[0], WatchEntry{index, 0, 0});
     push_watch(lc.watch[1], WatchEntry{index, 0, 0});

@@ -68,17 +68,25 @@ inline std::uint64_t slot_of(std::int32_t l) {
   return positive_slot(variable_of(l)) + (l < 0);
 }
 
-// A long clause besides its record. While its status is kWatched, watch[0] and watch[1] are two
-// of its true literals; while it is 1, watch[0] is its one true literal. `epoch` grows whenever
-// the status crosses between kWatched and at most 1, which voids the list entries made before.
-// A watch that turns false looks for its replacement from `scan` on, round the clause, and
-// leaves `scan` where it found one: the literals just passed were false, and mostly still are.
+// A long clause besides its record, in two parts. What a watch that turns false reads first
+// (LongClause) is kept apart from what only a search for a replacement or a change of status
+// needs (LongClauseBody), so that the first stays small in the cache.
+//
+// While its status is kWatched, watch[0] and watch[1] are two of its true literals; while it is
+// 1, watch[0] is its one true literal. `epoch` grows whenever the status crosses between
+// kWatched and at most 1, which voids the list entries made before. A watch that turns false
+// looks for its replacement from `scan` on, round the clause, and leaves `scan` where it found
+// one: the literals just passed were false, and mostly still are.
 struct LongClause {
-  const std::int32_t* literals; // its clause's in working_
-  std::uint32_t record;
   std::uint32_t epoch;
   std::int32_t watch[2];
   std::uint32_t scan; // position in the clause where the next search for a true literal starts
+};
+
+struct LongClauseBody {
+  const std::int32_t* literals; // its clause's in working_
+  std::uint32_t length;
+  std::uint32_t record;
 };
 
 // An entry of an at-most-one list: a long clause's index and its epoch then.
@@ -230,6 +238,7 @@ private:
 
   // ---- Long clauses (empty when every clause is short)
   Vec<LongClause> long_clauses_;        // in clause order
+  Vec<LongClauseBody> long_bodies_;     // the same, their other part
   Vec<std::uint8_t> literal_values_;    // by literal l at l + n: 1 while l is true
   Vec<Vec<WatchEntry>> watches_;        // by literal: long clauses it watches
   Vec<Vec<std::uint64_t>> at_most_one_; // by literal: long clauses with at most one true literal

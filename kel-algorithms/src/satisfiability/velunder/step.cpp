@@ -48,7 +48,7 @@ template <bool kHasLong> void Solver::step() {
   const std::int32_t* lits = reinterpret_cast<const std::int32_t*>(words + c + kHeader);
   if (kHasLong && (len & kLongFlag)) {
     len &= ~kLongFlag;
-    lits = long_clauses_.data()[words[c + kLongIndex]].literals;
+    lits = long_bodies_.data()[words[c + kLongIndex]].literals;
   }
 
   std::uint64_t minimum = clause_count_;
@@ -197,6 +197,7 @@ void Solver::update_long_clauses(std::int32_t became_true, std::int32_t became_f
   std::uint32_t* const words = records_.data();
   std::uint32_t* const critical = critical_counts_.data();
   LongClause* const clauses = long_clauses_.data();
+  const LongClauseBody* const bodies = long_bodies_.data();
   long_removals_.truncate(0);
   long_additions_.truncate(0);
 
@@ -208,20 +209,21 @@ void Solver::update_long_clauses(std::int32_t became_true, std::int32_t became_f
     std::size_t kept = 0;
     for (std::size_t i = 0, size = list.size(); i < size; ++i) {
       const std::uint64_t entry = entries[i];
-      LongClause& lc = clauses[static_cast<std::uint32_t>(entry)];
+      const std::uint32_t index = static_cast<std::uint32_t>(entry);
+      LongClause& lc = clauses[index];
       if (lc.epoch != static_cast<std::uint32_t>(entry >> 32)) continue; // rose above one since
-      std::uint32_t& status = words[lc.record + kCount];
+      const std::uint32_t record = bodies[index].record;
+      std::uint32_t& status = words[record + kCount];
       if (status == 0) {
         status = 1;
         lc.watch[0] = became_true;
         ++critical[variable_of(became_true)];
-        long_removals_.push(lc.record);
+        long_removals_.push(record);
         entries[kept++] = entry;
       } else {
         --critical[variable_of(lc.watch[0])];
         status = kWatched;
         lc.watch[1] = became_true;
-        const std::uint32_t index = static_cast<std::uint32_t>(entry);
         ++lc.epoch;
         push_watch(lc.watch[0], WatchEntry{index, lc.epoch, 0});
         push_watch(became_true, WatchEntry{index, lc.epoch, 0});
@@ -237,13 +239,15 @@ void Solver::update_long_clauses(std::int32_t became_true, std::int32_t became_f
     std::size_t kept = 0;
     for (std::size_t i = 0, size = list.size(); i < size; ++i) {
       const std::uint64_t entry = entries[i];
-      LongClause& lc = clauses[static_cast<std::uint32_t>(entry)];
+      const std::uint32_t index = static_cast<std::uint32_t>(entry);
+      LongClause& lc = clauses[index];
       if (lc.epoch != static_cast<std::uint32_t>(entry >> 32)) continue;
-      std::uint32_t& status = words[lc.record + kCount];
+      const std::uint32_t record = bodies[index].record;
+      std::uint32_t& status = words[record + kCount];
       if (status == 1 && lc.watch[0] == became_false) {
         status = 0;
         --critical[variable_of(became_false)];
-        long_additions_.push(lc.record);
+        long_additions_.push(record);
       }
       entries[kept++] = entry;
     }
@@ -268,8 +272,8 @@ void Solver::update_long_clauses(std::int32_t became_true, std::int32_t became_f
         replacement = entry.blocker;
       } else {
         // Round the clause from where the last search ended.
-        const std::uint32_t length = words[lc.record + kLength] & ~kLongFlag;
-        const std::int32_t* const lits = lc.literals;
+        const std::uint32_t length = bodies[entry.index].length;
+        const std::int32_t* const lits = bodies[entry.index].literals;
         std::uint32_t j = lc.scan;
         for (std::uint32_t left = length; left != 0; --left) {
           const std::int32_t l = lits[j];
@@ -298,12 +302,13 @@ void Solver::update_long_clauses(std::int32_t became_true, std::int32_t became_f
 // variable's break count and is listed under every one of its literals.
 void Solver::long_clause_falls_to_one(std::uint32_t index, std::int32_t remaining) {
   LongClause& lc = long_clauses_.data()[index];
-  records_.data()[lc.record + kCount] = 1;
+  const LongClauseBody& body = long_bodies_.data()[index];
+  records_.data()[body.record + kCount] = 1;
   lc.watch[0] = remaining;
   ++critical_counts_.data()[variable_of(remaining)];
   const std::uint64_t entry = list_entry(index, ++lc.epoch);
-  const std::uint32_t length = records_.data()[lc.record + kLength] & ~kLongFlag;
-  const std::int32_t* const lits = lc.literals;
+  const std::uint32_t length = body.length;
+  const std::int32_t* const lits = body.literals;
   for (std::uint32_t j = 0; j < length; ++j)
     push_at_most_one(lits[j], entry);
 }
