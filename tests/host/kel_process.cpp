@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/resource.h>
@@ -15,16 +16,32 @@
 
 namespace kel::test {
 
+namespace {
+
+// The test process's folder, removed with everything in it when the process ends (not when a
+// forked child does).
+struct TempDir {
+  std::string path;
+  pid_t owner;
+  ~TempDir() {
+    if (getpid() != owner) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+};
+
+} // namespace
+
 std::string temp_dir() {
-  static std::string dir = [] {
+  static const TempDir dir = [] {
     const char* base = std::getenv("TMPDIR");
     std::string pattern = std::string(base ? base : "/tmp") + "/kel-host-test-XXXXXX";
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back('\0');
     if (mkdtemp(buf.data()) == nullptr) std::abort();
-    return std::string(buf.data());
+    return TempDir{std::string(buf.data()), getpid()};
   }();
-  return dir;
+  return dir.path;
 }
 
 namespace {
