@@ -125,7 +125,12 @@ private:
   template <bool kHasLong> bool run_period();
   template <bool kHasLong> [[gnu::always_inline]] void step();
   template <bool kHasLong> [[gnu::always_inline]] void flip(std::uint32_t v);
-  void walk_short_occurrences(std::uint32_t v, bool was_true);
+  void gain_true_literal(const std::uint32_t* d, const std::uint32_t* end);
+  void lose_true_literal(const std::uint32_t* d, const std::uint32_t* end);
+  void gain_true_literal(const std::uint32_t* d, const std::uint32_t* end,
+                         const std::uint32_t* removal, const std::uint32_t* removal_end);
+  void lose_true_literal(const std::uint32_t* d, const std::uint32_t* end,
+                         const std::uint32_t* addition, const std::uint32_t* addition_end);
   void update_long_clauses(std::int32_t became_true, std::int32_t became_false);
   void long_clause_falls_to_one(std::uint32_t index, std::int32_t remaining);
   // The lists of the long clauses are indexed by the literal itself, at l + n.

@@ -84,57 +84,71 @@ template <bool kHasLong> void Solver::step() {
   flip<kHasLong>(chosen);
 }
 
-// The flip's two walks over the short clauses of v, negative occurrences first, as they go
-// when no long clause joins or leaves the unsatisfied list. Each walk is unrolled twice: the
-// metered module charges every pass of a loop, and a pass over two occurrences halves those
-// charges (11 fewer instructions a step metered at 10^4 variables, 2 fewer plain).
-__attribute__((always_inline)) inline void Solver::walk_short_occurrences(std::uint32_t v,
-                                                                          bool was_true) {
+// The walks of a flip over short occurrences. In the clauses of [d, end) the flipped variable's
+// literal turns true (a count that reaches 1 leaves the unsatisfied list) or false (a count of 1
+// joins it). The plain walks are unrolled twice: the metered module charges every pass of a
+// loop, and a pass over two occurrences halves those charges (11 fewer instructions a step
+// metered at 10^4 variables, 2 fewer plain).
+__attribute__((always_inline)) inline void Solver::gain_true_literal(const std::uint32_t* d,
+                                                                     const std::uint32_t* end) {
   std::uint32_t* const words = records_.data();
-  const std::uint32_t* const start = occurrence_start_.data();
-  const std::uint32_t* const occ = occurrences_.data();
-  const std::uint64_t positive = positive_slot(v);
-  const std::uint32_t* neg = occ + start[positive + 1];
-  const std::uint32_t* const neg_end = occ + start[positive + 2];
-  const std::uint32_t* pos = occ + start[positive];
-  const std::uint32_t* const pos_end = neg;
-  if (was_true) {
 #pragma clang loop unroll_count(2)
-    for (; neg != neg_end; ++neg)
-      if (++words[*neg + kCount] == 1) remove_unsatisfied(*neg);
+  for (; d != end; ++d)
+    if (++words[*d + kCount] == 1) remove_unsatisfied(*d);
+}
+
+__attribute__((always_inline)) inline void Solver::lose_true_literal(const std::uint32_t* d,
+                                                                     const std::uint32_t* end) {
+  std::uint32_t* const words = records_.data();
 #pragma clang loop unroll_count(2)
-    for (; pos != pos_end; ++pos) {
-      if (words[*pos + kCount] == 1) add_unsatisfied(*pos);
-      --words[*pos + kCount];
-    }
-  } else {
-#pragma clang loop unroll_count(2)
-    for (; neg != neg_end; ++neg) {
-      if (words[*neg + kCount] == 1) add_unsatisfied(*neg);
-      --words[*neg + kCount];
-    }
-#pragma clang loop unroll_count(2)
-    for (; pos != pos_end; ++pos)
-      if (++words[*pos + kCount] == 1) remove_unsatisfied(*pos);
+  for (; d != end; ++d) {
+    if (words[*d + kCount] == 1) add_unsatisfied(*d);
+    --words[*d + kCount];
   }
 }
 
-template <bool kHasLong> void Solver::flip(std::uint32_t v) {
+// The same walks with the long clauses that leave (`removals`) or join (`additions`) the
+// unsatisfied list on this side of the flip merged in by clause order, after them the rest.
+__attribute__((always_inline)) inline void
+Solver::gain_true_literal(const std::uint32_t* d, const std::uint32_t* end,
+                          const std::uint32_t* removal, const std::uint32_t* removal_end) {
   std::uint32_t* const words = records_.data();
+  for (; d != end; ++d) {
+    for (; removal != removal_end && *removal < *d; ++removal)
+      remove_unsatisfied(*removal);
+    if (++words[*d + kCount] == 1) remove_unsatisfied(*d);
+  }
+  for (; removal != removal_end; ++removal)
+    remove_unsatisfied(*removal);
+}
+
+__attribute__((always_inline)) inline void
+Solver::lose_true_literal(const std::uint32_t* d, const std::uint32_t* end,
+                          const std::uint32_t* addition, const std::uint32_t* addition_end) {
+  std::uint32_t* const words = records_.data();
+  for (; d != end; ++d) {
+    for (; addition != addition_end && *addition < *d; ++addition)
+      add_unsatisfied(*addition);
+    if (words[*d + kCount] == 1) add_unsatisfied(*d);
+    --words[*d + kCount];
+  }
+  for (; addition != addition_end; ++addition)
+    add_unsatisfied(*addition);
+}
+
+// The flip walks v's negative occurrences first, then its positive ones.
+template <bool kHasLong> void Solver::flip(std::uint32_t v) {
   const std::uint32_t* const start = occurrence_start_.data();
   const std::uint32_t* const occ = occurrences_.data();
   std::uint8_t* const assignment = assignment_.data();
   const std::uint64_t positive = positive_slot(v);
-  const std::uint32_t* neg = occ + start[positive + 1];
+  const std::uint32_t* const neg = occ + start[positive + 1];
   const std::uint32_t* const neg_end = occ + start[positive + 2];
-  const std::uint32_t* pos = occ + start[positive];
+  const std::uint32_t* const pos = occ + start[positive];
   const std::uint32_t* const pos_end = neg;
   const bool was_true = assignment[v] != 0;
 
-  if constexpr (!kHasLong) {
-    walk_short_occurrences(v, was_true);
-    assignment[v] ^= 1;
-  } else {
+  if constexpr (kHasLong) {
     // The long clauses are brought up to date under the new value first; what they do to the
     // unsatisfied list waits in long_removals_ and long_additions_, each in clause order, for
     // the walk that would have met them: removals come with the literal turning true.
@@ -142,50 +156,29 @@ template <bool kHasLong> void Solver::flip(std::uint32_t v) {
     assignment[v] ^= 1;
     set_literal_values(v);
     update_long_clauses(was_true ? -literal : literal, was_true ? literal : -literal);
-    if (long_removals_.empty() && long_additions_.empty()) {
-      walk_short_occurrences(v, was_true);
-      if (options_.observer.after_step)
-        options_.observer.after_step(options_.observer.context, v, assignment);
-      return;
-    }
-    const std::uint32_t* removal = long_removals_.data();
-    const std::uint32_t* const removal_end = removal + long_removals_.size();
-    const std::uint32_t* addition = long_additions_.data();
-    const std::uint32_t* const addition_end = addition + long_additions_.size();
+  }
+  if (!kHasLong || (long_removals_.empty() && long_additions_.empty())) {
     if (was_true) {
-      for (; neg != neg_end; ++neg) {
-        for (; removal != removal_end && *removal < *neg; ++removal)
-          remove_unsatisfied(*removal);
-        if (++words[*neg + kCount] == 1) remove_unsatisfied(*neg);
-      }
-      for (; removal != removal_end; ++removal)
-        remove_unsatisfied(*removal);
-      for (; pos != pos_end; ++pos) {
-        for (; addition != addition_end && *addition < *pos; ++addition)
-          add_unsatisfied(*addition);
-        if (words[*pos + kCount] == 1) add_unsatisfied(*pos);
-        --words[*pos + kCount];
-      }
-      for (; addition != addition_end; ++addition)
-        add_unsatisfied(*addition);
+      gain_true_literal(neg, neg_end);
+      lose_true_literal(pos, pos_end);
     } else {
-      for (; neg != neg_end; ++neg) {
-        for (; addition != addition_end && *addition < *neg; ++addition)
-          add_unsatisfied(*addition);
-        if (words[*neg + kCount] == 1) add_unsatisfied(*neg);
-        --words[*neg + kCount];
-      }
-      for (; addition != addition_end; ++addition)
-        add_unsatisfied(*addition);
-      for (; pos != pos_end; ++pos) {
-        for (; removal != removal_end && *removal < *pos; ++removal)
-          remove_unsatisfied(*removal);
-        if (++words[*pos + kCount] == 1) remove_unsatisfied(*pos);
-      }
-      for (; removal != removal_end; ++removal)
-        remove_unsatisfied(*removal);
+      lose_true_literal(neg, neg_end);
+      gain_true_literal(pos, pos_end);
+    }
+  } else {
+    const std::uint32_t* const removals = long_removals_.data();
+    const std::uint32_t* const removals_end = removals + long_removals_.size();
+    const std::uint32_t* const additions = long_additions_.data();
+    const std::uint32_t* const additions_end = additions + long_additions_.size();
+    if (was_true) {
+      gain_true_literal(neg, neg_end, removals, removals_end);
+      lose_true_literal(pos, pos_end, additions, additions_end);
+    } else {
+      lose_true_literal(neg, neg_end, additions, additions_end);
+      gain_true_literal(pos, pos_end, removals, removals_end);
     }
   }
+  if constexpr (!kHasLong) assignment[v] ^= 1;
   if (options_.observer.after_step)
     options_.observer.after_step(options_.observer.context, v, assignment);
 }
