@@ -7,6 +7,7 @@
 #include "kel-challenges/src/satisfiability/challenge.h"
 
 #include "kel-core/include/kel/core/failure.h"
+#include "tests/challenges/satisfiability/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -18,12 +19,7 @@
 namespace kel::satisfiability {
 namespace {
 
-Seed seed_of(std::uint8_t first, std::uint8_t step) {
-  Seed s;
-  for (int i = 0; i < 32; ++i)
-    s.bytes[i] = static_cast<std::uint8_t>(first + step * i);
-  return s;
-}
+using kel::test::seed_of;
 
 Challenge generate(const Seed& seed, std::uint64_t n, std::uint32_t ratio) {
   return Challenge::generate_instance(seed, Track{n, ratio});

@@ -5,6 +5,7 @@
 #include "kel-challenges/src/satisfiability/challenge.h"
 #include "kel-challenges/src/satisfiability/instance_draws.h"
 #include "kel-challenges/src/satisfiability/text_forms/dimacs.h"
+#include "tests/challenges/satisfiability/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -15,21 +16,8 @@
 namespace kel::satisfiability {
 namespace {
 
-Seed seed_of(std::uint8_t first, std::uint8_t step) {
-  Seed s;
-  for (int i = 0; i < 32; ++i)
-    s.bytes[i] = static_cast<std::uint8_t>(first + step * i);
-  return s;
-}
-
-std::string read_all(std::FILE* f) {
-  std::rewind(f);
-  std::string out;
-  char chunk[1 << 16];
-  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;)
-    out.append(chunk, n);
-  return out;
-}
+using kel::test::read_all;
+using kel::test::seed_of;
 
 // Where two texts part, for a failure message that does not print megabytes.
 std::string first_difference(const std::string& a, const std::string& b) {

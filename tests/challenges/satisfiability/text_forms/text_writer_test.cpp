@@ -2,6 +2,7 @@
 // whatever falls on a buffer's end, and a failed write is reported by finish().
 #include "kel-challenges/src/satisfiability/text_forms/text_forms.h"
 #include "kel-challenges/src/satisfiability/text_forms/text_writer.h"
+#include "tests/challenges/satisfiability/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -13,17 +14,10 @@
 
 namespace {
 
+using kel::test::read_all;
+
 using kel::satisfiability::forms::TextWriter;
 constexpr std::size_t kBuffer = TextWriter::kBufferSize;
-
-std::string read_all(std::FILE* f) {
-  std::rewind(f);
-  std::string out;
-  char chunk[1 << 16];
-  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;)
-    out.append(chunk, n);
-  return out;
-}
 
 // The same puts into a string and into a stream; both must hold `expected`.
 template <typename Puts> void expect_written(const std::string& expected, Puts puts) {
