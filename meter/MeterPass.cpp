@@ -211,6 +211,24 @@ private:
     StoreInst* store;
   };
 
+  // The blocks whose flushes or returns read the pending values.
+  static DenseSet<const BasicBlock*> observing_blocks(ArrayRef<Instruction*> flush_points,
+                                                      ArrayRef<Instruction*> returns) {
+    DenseSet<const BasicBlock*> blocks;
+    for (Instruction* inst : flush_points)
+      blocks.insert(inst->getParent());
+    for (Instruction* inst : returns)
+      blocks.insert(inst->getParent());
+    return blocks;
+  }
+  // Each prologue's position in `prologues`, by its block.
+  static DenseMap<const BasicBlock*, unsigned> prologue_index(ArrayRef<Prologue> prologues) {
+    DenseMap<const BasicBlock*, unsigned> index;
+    for (unsigned i = 0; i < prologues.size(); ++i)
+      index[prologues[i].before->getParent()] = i;
+    return index;
+  }
+
   void add_to_counter(IRBuilder<>& b, GlobalVariable* counter, Instruction::BinaryOps opcode,
                       Value* amount, SmallVectorImpl<Flush>* flushes);
   CallInst* commit_before(Instruction* ret, Value* fuel, Value* signature);
@@ -293,11 +311,13 @@ void FunctionMeter::instrument_in_registers(ArrayRef<Prologue> prologues,
   // bits). Flushes happen where the potentials are 0, so the folded parity is exactly what the
   // prologues would have xored. Bits 0..30 are immediates of one xor; the 32nd mask,
   // 0xffffffff80000000, is one too and stands for bit 31 (the fold reads bits 0..31 only).
+  // The loops, for the parity's frequencies and the hoisted constants below (nothing here
+  // changes the control flow).
+  DominatorTree loop_dominators(f_);
+  LoopInfo loops(loop_dominators);
   SmallVector<std::uint64_t, 32> parity_mask(prologues.size(), 0);
   SmallVector<std::uint64_t, 32> table;
   if (ParityBitsOption > 0) {
-    DominatorTree dominators(f_);
-    LoopInfo loops(dominators);
     BranchProbabilityInfo probabilities(f_, loops);
     BlockFrequencyInfo frequencies(f_, probabilities, loops);
     auto frequency = [&](const Instruction* at) {
@@ -354,13 +374,11 @@ void FunctionMeter::instrument_in_registers(ArrayRef<Prologue> prologues,
   // in a register. Inside a loop the constant is made once, before the outermost loop, as a
   // value the code generator cannot see through (an empty assembly statement): the xor then
   // takes it from a register or from its spill slot, one instruction either way.
-  DominatorTree loop_dominators(f_);
-  LoopInfo loop_info(loop_dominators);
   DenseMap<std::pair<BasicBlock*, std::uint64_t>, Value*> hoisted;
   auto signature_constant = [&](std::uint64_t constant, Instruction* before) -> Value* {
     Constant* immediate = ConstantInt::get(i64_, constant);
     if (!HoistedConstantsOption || isInt<32>(static_cast<std::int64_t>(constant))) return immediate;
-    Loop* loop = loop_info.getLoopFor(before->getParent());
+    Loop* loop = loops.getLoopFor(before->getParent());
     if (loop == nullptr) return immediate;
     while (loop->getParentLoop() != nullptr)
       loop = loop->getParentLoop();
@@ -621,14 +639,8 @@ FunctionFigures FunctionMeter::run() {
 void FunctionMeter::merge_control_equivalent(SmallVectorImpl<Prologue>& prologues,
                                              ArrayRef<Instruction*> flush_points,
                                              ArrayRef<Instruction*> returns) {
-  DenseSet<const BasicBlock*> flushing;
-  for (Instruction* inst : flush_points)
-    flushing.insert(inst->getParent());
-  for (Instruction* inst : returns)
-    flushing.insert(inst->getParent());
-  DenseMap<const BasicBlock*, unsigned> index;
-  for (unsigned i = 0; i < prologues.size(); ++i)
-    index[prologues[i].before->getParent()] = i;
+  const DenseSet<const BasicBlock*> flushing = observing_blocks(flush_points, returns);
+  const DenseMap<const BasicBlock*, unsigned> index = prologue_index(prologues);
 
   DominatorTree dominators(f_);
   LoopInfo loops(dominators);
@@ -700,14 +712,8 @@ void FunctionMeter::merge_control_equivalent(SmallVectorImpl<Prologue>& prologue
 void FunctionMeter::count_loop_passes(SmallVectorImpl<Prologue>& prologues,
                                       ArrayRef<Instruction*> flush_points,
                                       ArrayRef<Instruction*> returns) {
-  DenseSet<const BasicBlock*> observing;
-  for (Instruction* inst : flush_points)
-    observing.insert(inst->getParent());
-  for (Instruction* inst : returns)
-    observing.insert(inst->getParent());
-  DenseMap<const BasicBlock*, unsigned> index;
-  for (unsigned i = 0; i < prologues.size(); ++i)
-    index[prologues[i].before->getParent()] = i;
+  const DenseSet<const BasicBlock*> observing = observing_blocks(flush_points, returns);
+  const DenseMap<const BasicBlock*, unsigned> index = prologue_index(prologues);
 
   DominatorTree dominators(f_);
   LoopInfo loops(dominators);
@@ -1045,11 +1051,7 @@ void FunctionMeter::move_charges_along_edges(SmallVectorImpl<Prologue>& prologue
     leader[a] = b;
     tree.push_back(link);
   };
-  DenseSet<const BasicBlock*> observing;
-  for (Instruction* inst : flush_points)
-    observing.insert(inst->getParent());
-  for (Instruction* inst : returns)
-    observing.insert(inst->getParent());
+  const DenseSet<const BasicBlock*> observing = observing_blocks(flush_points, returns);
   for (unsigned i = 0; i < block_count; ++i) {
     const Instruction* end = nodes[i].block->getTerminator();
     if (observing.contains(nodes[i].block) || (!isa<BranchInst>(end) && !isa<SwitchInst>(end)))
