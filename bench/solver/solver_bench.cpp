@@ -32,7 +32,9 @@
 // two counts per step.
 //
 // --format json prints each size as one JSON object on a line of its own instead, the first
-// size's with the instruction counts when callgrind ran.
+// size's with the instruction counts when callgrind ran. Its "fuel" and "runtime_signature" are
+// the last metered run's (the fuel beyond its set-up's; the signature of the whole call, the
+// counter set to 0 before it), to compare builds by.
 #include "bench/callgrind_totals.h"
 #include "bench/solver/bench_entry.h"
 #include "host/lib/host_allocator.h"
@@ -75,6 +77,7 @@ struct Library {
   decltype(&kel_bench_search) search = nullptr;
   decltype(&kel_bench_set_hash_keys) set_hash_keys = nullptr;
   std::int64_t* fuel_remaining = nullptr;
+  std::uint64_t* runtime_signature = nullptr;
   std::int64_t* total_memory_usage = nullptr;
   std::int64_t* curr_memory_usage = nullptr;
   std::int64_t* max_memory_usage = nullptr;
@@ -89,11 +92,12 @@ struct Library {
     set_hash_keys =
         reinterpret_cast<decltype(set_hash_keys)>(dlsym(handle, "kel_bench_set_hash_keys"));
     fuel_remaining = static_cast<std::int64_t*>(dlsym(handle, "__fuel_remaining"));
+    runtime_signature = static_cast<std::uint64_t*>(dlsym(handle, "__runtime_signature"));
     total_memory_usage = static_cast<std::int64_t*>(dlsym(handle, "__total_memory_usage"));
     curr_memory_usage = static_cast<std::int64_t*>(dlsym(handle, "__curr_memory_usage"));
     max_memory_usage = static_cast<std::int64_t*>(dlsym(handle, "__max_memory_usage"));
-    if (!search || !set_hash_keys || !fuel_remaining || !total_memory_usage || !curr_memory_usage ||
-        !max_memory_usage) {
+    if (!search || !set_hash_keys || !fuel_remaining || !runtime_signature || !total_memory_usage ||
+        !curr_memory_usage || !max_memory_usage) {
       std::fprintf(stderr, "%s does not export the benchmark's functions and the counters\n", path);
       return false;
     }
@@ -105,6 +109,7 @@ struct Library {
 struct Run {
   double seconds = 0;
   std::int64_t fuel = 0;
+  std::uint64_t signature = 0; // of the call alone: the counter starts from 0
   std::int64_t peak_bytes = 0;
   kel_bench_outcome outcome{};
 };
@@ -115,6 +120,7 @@ Run run(const Library& lib, const Challenge& c, std::uint64_t steps,
   *lib.curr_memory_usage = 0;
   *lib.max_memory_usage = 0;
   *lib.fuel_remaining = kFullBudget;
+  *lib.runtime_signature = 0;
   if (keys) lib.set_hash_keys(keys->k0, keys->k1);
   const std::int64_t outstanding = kel::host::allocator_tally().outstanding_bytes;
   Run r;
@@ -122,6 +128,7 @@ Run run(const Library& lib, const Challenge& c, std::uint64_t steps,
   lib.search(&c.record(), steps, &r.outcome);
   r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   r.fuel = kFullBudget - *lib.fuel_remaining;
+  r.signature = *lib.runtime_signature;
   r.peak_bytes = *lib.max_memory_usage;
   if (r.outcome.failed) {
     std::fprintf(stderr, "%s: the search failed\n", lib.name);
@@ -284,7 +291,8 @@ struct Row {
   double metered_ns = 0;
   double ratio = 0;
   double fuel_per_step = 0;
-  std::int64_t fuel = 0; // the last metered run's, beyond its set-up's
+  std::int64_t fuel = 0;       // the last metered run's, beyond its set-up's
+  std::uint64_t signature = 0; // the last metered run's, set-up included
   double peak_bytes = 0;
   double peak_bytes_per_clause = 0;
 };
@@ -339,12 +347,12 @@ void print_json_row(const Row& row, std::uint32_t ratio, const Seed& seed,
               keys ? ("\"" + hash_keys_text(*keys) + "\"").c_str() : "null", rounds, row.step_limit,
               row.outcome.steps, row.outcome.restarts, row.outcome.solved ? "true" : "false");
   std::printf(",\"setup_ms\":%s,\"plain_ns_per_step\":%s,\"metered_ns_per_step\":%s"
-              ",\"metered_over_plain\":%s,\"fuel\":%" PRId64
-              ",\"fuel_per_step\":%s,\"peak_bytes\":%.0f"
+              ",\"metered_over_plain\":%s,\"fuel\":%" PRId64 ",\"runtime_signature\":\"%" PRIu64
+              "\",\"fuel_per_step\":%s,\"peak_bytes\":%.0f"
               ",\"peak_bytes_per_clause\":%s",
               json_number(row.setup_ms).c_str(), json_number(row.plain_ns).c_str(),
               json_number(row.metered_ns).c_str(), json_number(row.ratio).c_str(), row.fuel,
-              json_number(row.fuel_per_step).c_str(), row.peak_bytes,
+              row.signature, json_number(row.fuel_per_step).c_str(), row.peak_bytes,
               json_number(row.peak_bytes_per_clause).c_str());
   if (counted) {
     std::printf(",\"callgrind_steps\":[%" PRIu64 ",%" PRIu64 "]"
@@ -386,6 +394,7 @@ Row measure(const Library& plain, const Library& metered, const Challenge& c, st
     peak.push_back(static_cast<double>(metered_run.peak_bytes));
     row.outcome = metered_run.outcome;
     row.fuel = metered_run.fuel - metered_setup.fuel;
+    row.signature = metered_run.signature;
   }
   row.setup_ms = median(setup_s) * 1e3;
   row.plain_ns = median(plain_ns);

@@ -62,9 +62,9 @@ for row in first + second:
     assert "plain_instructions_per_step" not in row, row
 assert [r["variables"] for r in first] == [1000, 300] and first[0]["clauses"] == 5000
 assert first[0]["steps"] == 40000 and first[0]["restarts"] == 1, first[0]
-# The course through the restart is the same in both processes, down to the fuel.
+# The course through the restart is the same in both processes, down to the fuel and signature.
 for a, b in zip(first, second):
-    for f in ["steps", "restarts", "solved", "fuel", "peak_bytes"]:
+    for f in ["steps", "restarts", "solved", "fuel", "runtime_signature", "peak_bytes"]:
         assert a[f] == b[f], (f, a[f], b[f])
 PY
 
