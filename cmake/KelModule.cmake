@@ -4,9 +4,9 @@
 #   velunder_plain    libvelunder_plain.so, the same code without the pass
 #   velunder_rmw      libvelunder_rmw.so, metered with the pass's read-modify-write form (for
 #                     the metering benchmark; same figures as velunder)
-#   kel_module_static the same code as a static library (unmetered), for unit tests and
-#                     benchmarks that drive internal interfaces; they link the host allocator
-#                     (kel_host_allocator) for __kel_*
+#   kel_module_static the same code as a static library (unmetered, with the search's test
+#                     observer), for unit tests and benchmarks that drive internal interfaces;
+#                     they link the host allocator (kel_host_allocator) for __kel_*
 #   kel_challenges    the challenge definitions and text forms as a plain library for programs
 #                     (the host, tests): it allocates through the C library, counts nothing
 #
@@ -149,6 +149,9 @@ kel_add_module(velunder_rmw SOURCES ${KEL_VELUNDER_SOURCES} METERED rmw)
 
 add_library(kel_module_static STATIC ${KEL_MODULE_SOURCES})
 target_include_directories(kel_module_static PUBLIC ${KEL_INCLUDE_DIRS})
+# The search's test observer (velunder's StepObserver) exists in this library alone, for the
+# tests that follow a search flip by flip; the shipped module pays nothing for it.
+target_compile_definitions(kel_module_static PUBLIC KEL_SEARCH_OBSERVER=1)
 
 add_library(kel_challenges STATIC
   ${KEL_CORE_SOURCES} ${KEL_CHALLENGE_SOURCES} ${KEL_TEXT_FORM_SOURCES}

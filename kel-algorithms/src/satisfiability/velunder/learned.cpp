@@ -54,15 +54,16 @@ void Solver::record_learned_clause() {
   learned_.record(changed_.data(), changed_.size(), distinct_first_, recorded_hash_, contains);
   ++learned_recorded_;
 
+#if KEL_SEARCH_OBSERVER
   if (options_.observer.learned) {
-    learned_scratch_.truncate(0);
+    Vec<std::int32_t> clause;
     for (std::uint64_t w = 0, words = first_bits_.size(); w < words; ++w)
       for (std::uint64_t word = current[w]; word != 0; word &= word - 1)
-        learned_scratch_.push(static_cast<std::int32_t>(static_cast<std::int64_t>(w * 64) +
-                                                        __builtin_ctzll(word) - n));
-    options_.observer.learned(options_.observer.context, learned_scratch_.data(),
-                              learned_scratch_.size());
+        clause.push(static_cast<std::int32_t>(static_cast<std::int64_t>(w * 64) +
+                                              __builtin_ctzll(word) - n));
+    options_.observer.learned(options_.observer.context, clause.data(), clause.size());
   }
+#endif
 }
 
 } // namespace kel::velunder

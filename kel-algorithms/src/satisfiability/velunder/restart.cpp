@@ -30,8 +30,10 @@ void Solver::restart() {
   const std::size_t kept = working.size();
   working.reserve_exact(learned_.size());
   learned_.for_each([&](Clause&& c) {
+#if KEL_SEARCH_OBSERVER
     if (options_.observer.appended)
       options_.observer.appended(options_.observer.context, c.data(), c.size());
+#endif
     working.push(std::move(c));
   });
   learned_.clear();

@@ -20,6 +20,9 @@ inline constexpr double STEP_LIMIT_GROWTH = 1.05;
 inline constexpr std::uint64_t LEARN_INTERVAL = 100;
 inline constexpr double RANDOM_WALK_PROBABILITY = 0.5;
 
+#if KEL_SEARCH_OBSERVER
+// The tests' view of the search, compiled into the test library alone (kel_module_static
+// defines KEL_SEARCH_OBSERVER): the shipped module has no hook to test on every flip.
 // Called after every step with the flipped variable (0-based) and the assignment it left, with
 // every learned clause recorded, and at every restart once per learned clause in the order the
 // restart appends them to the working list (before the re-draw).
@@ -30,6 +33,7 @@ struct StepObserver {
   void (*appended)(void* context, const std::int32_t* literals, std::size_t n) = nullptr;
   void* context = nullptr;
 };
+#endif
 
 // Clauses of at least this many literals are long: they leave the occurrence lists and are
 // watched instead. 0 treats every clause as long (tests run both ways).
@@ -38,7 +42,9 @@ inline constexpr std::uint64_t LONG_CLAUSE_LENGTH = 12;
 struct SearchOptions {
   std::uint64_t max_steps = UINT64_MAX; // steps in all, across restarts
   std::uint64_t long_clause_length = LONG_CLAUSE_LENGTH;
+#if KEL_SEARCH_OBSERVER
   StepObserver observer;
+#endif
 };
 
 struct SearchResult {

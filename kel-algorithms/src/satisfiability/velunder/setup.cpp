@@ -72,7 +72,6 @@ void Solver::release_state() {
   recorded_bits_ = Vec<std::uint64_t>();
   changed_words_ = Vec<std::uint64_t>();
   distinct_first_ = 0;
-  learned_scratch_ = Vec<std::int32_t>();
   changed_ = Vec<std::int32_t>();
 }
 

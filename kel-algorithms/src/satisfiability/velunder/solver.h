@@ -220,7 +220,7 @@ private:
 
   // ---- The call
   const Challenge& challenge_;   // borrowed; read at set-up only
-  const SearchOptions& options_; // step limit, long-clause length, observer
+  const SearchOptions& options_; // step limit, long-clause length (and the tests' observer)
   const std::uint64_t num_variables_;
 
   // ---- Randomness
@@ -267,7 +267,6 @@ private:
   bool record_everything_ = true;     // no recording since the state was built
   std::uint64_t recorded_hash_ = 0;   // the set's hash of the last recorded clause
   Vec<std::int32_t> changed_;         // one recording's literals that joined or left
-  Vec<std::int32_t> learned_scratch_; // the whole clause, for an observer only
   hashing::LearnedClauses learned_{hashing::HashKeys{0, 0}}; // keyed at set-up
 
   // ---- Counters

@@ -179,8 +179,10 @@ template <bool kHasLong> void Solver::flip(std::uint32_t v) {
     }
   }
   if constexpr (!kHasLong) assignment[v] ^= 1;
+#if KEL_SEARCH_OBSERVER
   if (options_.observer.after_step)
     options_.observer.after_step(options_.observer.context, v, assignment);
+#endif
 }
 
 // The long clauses whose status changes when `became_true` turns true and `became_false` turns
