@@ -1,4 +1,4 @@
-// learned_clauses_bench [--variables N] [--length L] [--recordings R] [--whole R0] [--callgrind]
+// learned_clauses_bench [--variables N] [--length L] [--recordings R] [--callgrind]
 //
 // The learned-clause store on a synthetic sequence shaped like the search's on large instances
 // (defaults: N = 10^6 variables, clauses of about L = 112,000 literals over the 2N + 1 literal
@@ -6,14 +6,12 @@
 // one before, about half of them joining and half leaving. The caller's side is what the search
 // keeps: a bitset of its clause, the sorted changes since its last recording, the running hash.
 //
-// Prints, for LearnedClauses and for ClauseSet (which stores and hashes every recording whole;
-// it gets the first R0 recordings of the same sequence, default 500), the bytes stored per
-// recorded literal, nanoseconds per recording, and with --callgrind the instructions per
-// recording (this program run again under callgrind, counting the store's own calls only). The
-// caller's share, hashing its changes with literal_hash, and for ClauseSet the clause's read-out
-// from the bitset, are counted apart.
+// Prints the bytes stored per recorded literal, nanoseconds per recording, and with --callgrind
+// the instructions per recording (this program run again under callgrind, counting the store's
+// own calls only). The caller's share, hashing its changes with literal_hash, is counted apart.
+// A store that kept every recording whole would take about a byte a literal (gap codes) and
+// hash the whole clause each time; this one stores and hashes the changes.
 #include "bench/callgrind_totals.h"
-#include "kel-algorithms/src/hashing/clause_set.h"
 #include "kel-algorithms/src/hashing/learned_clauses.h"
 
 #include <algorithm>
@@ -28,7 +26,6 @@
 #include <unistd.h>
 #include <vector>
 
-using kel::hashing::ClauseSet;
 using kel::hashing::HashKeys;
 using kel::hashing::LearnedClauses;
 
@@ -40,7 +37,6 @@ struct Options {
   std::uint64_t variables = 1000000;
   std::uint64_t length = 112000;
   std::uint64_t recordings = 100000;
-  std::uint64_t whole = 500;
 };
 
 constexpr HashKeys kKeys{0x243F6A8885A308D3ull, 0x13198A2E03707344ull};
@@ -89,9 +85,6 @@ public:
   }
   std::uint64_t length() const { return members_.size(); }
   const std::vector<std::int32_t>& members() const { return members_; }
-  const std::uint64_t* bits() const { return bits_.data(); }
-  std::size_t words() const { return bits_.size(); }
-  std::int64_t n() const { return n_; }
 
 private:
   static constexpr std::uint32_t kAbsent = ~0u;
@@ -148,22 +141,6 @@ __attribute__((noinline)) bool kel_bench_record(LearnedClauses* set, const std::
   return set->record(changed, n, length, hash,
                      [clause](std::int32_t l) { return clause->contains(l); });
 }
-
-__attribute__((noinline)) std::size_t kel_bench_read_out(const Sequence* clause,
-                                                         std::int32_t* out) {
-  const std::uint64_t* bits = clause->bits();
-  std::size_t written = 0;
-  for (std::size_t w = 0; w < clause->words(); ++w)
-    for (std::uint64_t word = bits[w]; word != 0; word &= word - 1)
-      out[written++] = static_cast<std::int32_t>(static_cast<std::int64_t>(w * 64) +
-                                                 __builtin_ctzll(word) - clause->n());
-  return written;
-}
-
-__attribute__((noinline)) bool kel_bench_insert_whole(ClauseSet* set, const std::int32_t* literals,
-                                                      std::size_t n) {
-  return set->insert(literals, n);
-}
 }
 
 namespace {
@@ -214,43 +191,21 @@ Figures run_learned(const Options& o) {
   return f;
 }
 
-Figures run_whole(const Options& o) {
-  Sequence clause(o);
-  ClauseSet set(kKeys);
-  std::vector<std::int32_t> changed, literals(2 * o.variables + 1);
-  std::vector<std::uint8_t> joined;
-  Figures f;
-  for (std::uint64_t r = 0; r < o.whole; ++r) {
-    if (r != 0) clause.next(changed, joined);
-    auto t = Clock::now();
-    const std::size_t n = kel_bench_read_out(&clause, literals.data());
-    f.caller_seconds += since(t);
-    t = Clock::now();
-    kel_bench_insert_whole(&set, literals.data(), n);
-    f.store_seconds += since(t);
-    f.literals += n;
-    f.changes += changed.size();
-  }
-  f.recordings = o.whole;
-  f.stored_bytes = set.encoded_bytes();
-  return f;
-}
-
 std::string self_path() {
   char buf[4096];
   const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
   return std::string(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
 }
 
-// Instructions of the calls matching `function` over one run of `store` (this program again,
+// Instructions of the calls matching `function` over one run of the store (this program again,
 // under callgrind).
-std::optional<double> instructions(const Options& o, const char* store, const char* function) {
+std::optional<double> instructions(const Options& o, const char* function) {
   const std::string out = "/tmp/kel-learned-callgrind." + std::to_string(getpid());
   const std::string command =
       "valgrind --tool=callgrind --toggle-collect=" + std::string(function) +
-      " --callgrind-out-file=" + out + " " + self_path() + " --one " + store + " --variables " +
+      " --callgrind-out-file=" + out + " " + self_path() + " --one --variables " +
       std::to_string(o.variables) + " --length " + std::to_string(o.length) + " --recordings " +
-      std::to_string(o.recordings) + " --whole " + std::to_string(o.whole) + " >/dev/null 2>&1";
+      std::to_string(o.recordings) + " >/dev/null 2>&1";
   if (std::system(command.c_str()) != 0) return std::nullopt;
   return kel::bench::callgrind_total(out);
 }
@@ -285,8 +240,6 @@ bool parse(int argc, char** argv, int from, Options& o, bool& callgrind) {
       o.length = v;
     } else if (std::strcmp(argv[i], "--recordings") == 0) {
       o.recordings = v;
-    } else if (std::strcmp(argv[i], "--whole") == 0) {
-      o.whole = v;
     } else {
       return false;
     }
@@ -300,17 +253,14 @@ bool parse(int argc, char** argv, int from, Options& o, bool& callgrind) {
 int main(int argc, char** argv) {
   Options o;
   bool callgrind = false;
-  if (argc >= 3 && std::strcmp(argv[1], "--one") == 0) {
-    if (!parse(argc, argv, 3, o, callgrind)) return 2;
-    if (std::strcmp(argv[2], "learned") == 0)
-      run_learned(o);
-    else
-      run_whole(o);
+  if (argc >= 2 && std::strcmp(argv[1], "--one") == 0) {
+    if (!parse(argc, argv, 2, o, callgrind)) return 2;
+    run_learned(o);
     return 0;
   }
   if (!parse(argc, argv, 1, o, callgrind)) {
     std::fprintf(stderr, "usage: learned_clauses_bench [--variables N] [--length L] "
-                         "[--recordings R] [--whole R0] [--callgrind]\n");
+                         "[--recordings R] [--callgrind]\n");
     return 2;
   }
   std::printf("%llu variables, clauses of about %llu literals\n",
@@ -320,18 +270,12 @@ int main(int argc, char** argv) {
               "changes", "bytes/literal", "bytes/record", "ns/record", "caller ns",
               callgrind ? "    Ir/record  caller Ir" : "");
   const Figures learned = run_learned(o);
-  std::optional<double> learned_ir, hash_ir, whole_ir, read_ir;
+  std::optional<double> learned_ir, hash_ir;
   if (callgrind) {
-    learned_ir = instructions(o, "learned", "kel_bench_record");
-    hash_ir = instructions(o, "learned", "kel_bench_hash_changes");
+    learned_ir = instructions(o, "kel_bench_record");
+    hash_ir = instructions(o, "kel_bench_hash_changes");
   }
   print_row("LearnedClauses", learned, learned_ir, hash_ir);
-  const Figures whole = run_whole(o);
-  if (callgrind) {
-    whole_ir = instructions(o, "whole", "kel_bench_insert_whole");
-    read_ir = instructions(o, "whole", "kel_bench_read_out");
-  }
-  print_row("ClauseSet", whole, whole_ir, read_ir);
   std::printf("LearnedClauses: work lists %zu bytes at the end\n", learned.scratch_bytes);
   return 0;
 }

@@ -23,8 +23,9 @@ void kel_bench_search(const kel_challenge* challenge, uint64_t max_steps,
                       kel_bench_outcome* outcome);
 
 /* Sets the calling thread's hash keys: the search's first container takes (k0, k1), the next
-   (k0 + 1, k1), and so on. Without it the keys come from the system's random source, and a
-   search's course after its first restart differs from process to process. */
+   (k0 + 1, k1), and so on. Without it the keys come from the system's random source, and the
+   fuel and signature of a search that records learned clauses differ from process to process
+   (its course does not). */
 void kel_bench_set_hash_keys(uint64_t k0, uint64_t k1);
 
 #ifdef __cplusplus

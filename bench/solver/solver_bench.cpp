@@ -17,11 +17,11 @@
 //   peak_B/cl   the metered library's __max_memory_usage over the run (counters reset before
 //               each call; the instance is the host's and not counted) per clause
 //
-// Up to the first restart a search depends only on the instance. After it, the order in which
-// the learned clauses join the working list depends on the hash keys of the learned set, which
-// each thread draws from the system's random source: --hash-keys K0,K1 (16 hex digits each)
-// sets them before every call instead, so that every call takes the same course through its
-// restarts and the figures can be repeated. --memory-limit makes the host refuse any request
+// A search's course depends only on the instance (the learned clauses join the working list in
+// the order they were recorded), but the work inside the learned set's table, and so the fuel
+// and signature, depends on the set's hash keys, which each thread draws from the system's
+// random source: --hash-keys K0,K1 (16 hex digits each) sets them before every call instead, so
+// that every call's fuel and signature repeat. --memory-limit makes the host refuse any request
 // that would take the bytes outstanding (the instance's included) past BYTES; a refusal ends
 // the program with status 3.
 //

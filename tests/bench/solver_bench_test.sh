@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # solver_bench: one line on standard error and status 2 for every bad argument; the JSON rows
-# that make bench reads; with fixed hash keys, the same course through restarts in every
-# process; the host's memory limit.
+# that make bench reads; with fixed hash keys, the same course, fuel and signature through
+# restarts in every process; the host's memory limit.
 # Usage: solver_bench_test.sh SOLVER_BENCH [callgrind]   (callgrind: also the counted run)
 set -u
 bench=$1

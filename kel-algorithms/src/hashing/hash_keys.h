@@ -1,9 +1,15 @@
-// The keys of the solver's hash containers and the hashes of their two key types.
+// The keys of the solver's hash containers, and the hashes of a clause and of an index.
 //
 // Every container takes its own HashKeys once, when it is made, from the calling thread's key
 // cell (take_hash_keys). The cell is keyed from 16 bytes of the operating system's random
 // source on the thread's first use, so the containers' layout (and the work of finding a key in
-// them) differs from process to process.
+// them, so the fuel of a search) differs from process to process; what the search does does
+// not, since nothing it decides depends on a container's order.
+//
+// The solver's one container, the learned-clause set, takes its keys here but hashes a clause as
+// the sum of its literals' keyed hashes (LearnedClauses::literal_hash), which it keeps up to
+// date literal by literal; hash_clause and hash_index are the whole-key hashes of a clause and
+// of an index under the same keys, for any other container.
 #pragma once
 
 #include "kel-challenges/src/satisfiability/challenge.h"
@@ -24,7 +30,8 @@ struct HashKeys {
 HashKeys take_hash_keys();
 
 // Puts `keys` into the calling thread's cell, so that the next take_hash_keys returns them. The
-// solver never calls it; benchmarks do, to repeat a search through its restarts exactly.
+// solver never calls it; benchmarks do, to repeat a search's fuel and signature through its
+// restarts exactly.
 void set_hash_keys(const HashKeys& keys);
 
 // SipHash-1-3 of a clause: its literal count as 8 little-endian bytes, then each literal as 4.

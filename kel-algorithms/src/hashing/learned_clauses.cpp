@@ -6,6 +6,7 @@
 namespace kel::hashing {
 
 using namespace learned_detail;
+using namespace varint;
 
 namespace {
 

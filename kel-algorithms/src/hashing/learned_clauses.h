@@ -44,18 +44,16 @@ namespace kel::hashing {
 
 namespace learned_detail {
 
-using namespace kel::varint;
-
 // The literals of a record, read one by one in ascending order.
 class LiteralReader {
 public:
   LiteralReader(const std::uint8_t* from, std::uint64_t count) : from_(from), left_(count) {
-    if (left_ != 0) value_ = unzigzag32(get_varint32(from_));
+    if (left_ != 0) value_ = varint::unzigzag32(varint::get_varint32(from_));
   }
   bool empty() const { return left_ == 0; }
   std::int32_t front() const { return static_cast<std::int32_t>(value_); }
   void pop() {
-    if (--left_ != 0) value_ += get_varint32(from_) + 1;
+    if (--left_ != 0) value_ += varint::get_varint32(from_) + 1;
   }
   const std::uint8_t* position() const { return from_; } // after the last literal, once empty
 

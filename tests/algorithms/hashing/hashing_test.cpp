@@ -1,14 +1,10 @@
-#include "kel-algorithms/src/hashing/clause_set.h"
 #include "kel-algorithms/src/hashing/hash_keys.h"
+#include "kel-algorithms/src/hashing/learned_clauses.h"
 #include "kel-algorithms/src/hashing/siphash.h"
 
 #include <gtest/gtest.h>
 
-#include <climits>
-#include <cstring>
-#include <map>
 #include <random>
-#include <set>
 #include <thread>
 #include <vector>
 
@@ -107,7 +103,7 @@ TEST(HashIndex, IsSipHash13OfEightLittleEndianBytes) {
 
 TEST(TakeHashKeys, SuccessiveContainersDifferByOneInK0) {
   const HashKeys a = take_hash_keys();
-  ClauseSet set; // takes the next keys
+  LearnedClauses set; // takes the next keys
   const HashKeys c = take_hash_keys();
   EXPECT_EQ(set.keys().k0, a.k0 + 1);
   EXPECT_EQ(set.keys().k1, a.k1);
@@ -133,190 +129,13 @@ TEST(SeededHasher, ReadsSeedWordsBigEndianAgainstPi) {
   EXPECT_EQ(k.k3, 0x3F84D5B5B5470917ull ^ 0x80);
 }
 
-satisfiability::Clause clause(std::initializer_list<std::int32_t> lits) {
-  return satisfiability::Clause::from(lits.begin(), lits.size());
-}
-
-std::vector<std::uint8_t> encoded(const std::vector<std::int32_t>& lits) {
-  Vec<std::uint8_t> out;
-  encode_clause(HashKeys{1, 2}, lits.data(), lits.size(), out);
-  return std::vector<std::uint8_t>(out.begin(), out.end());
-}
-
-constexpr std::int32_t kLowest = INT32_MIN + 1;
-constexpr std::int32_t kHighest = INT32_MAX;
-
-// Differences from the previous literal, zigzag-mapped, as little-endian base-128 varints.
-TEST(EncodeClause, WritesZigzagVarintsOfDifferences) {
-  const struct {
-    std::vector<std::int32_t> lits;
-    std::vector<std::uint8_t> bytes;
-  } cases[] = {
-      {{}, {}},
-      {{1}, {0x02}},
-      {{-1}, {0x01}},
-      {{1, 2, 3}, {0x02, 0x02, 0x02}},
-      {{5, -2}, {0x0A, 0x0D}},
-      {{63, 64}, {0x7E, 0x02}},
-      {{64}, {0x80, 0x01}},
-      {{-65}, {0x81, 0x01}},
-      {{kHighest}, {0xFE, 0xFF, 0xFF, 0xFF, 0x0F}},
-      {{kLowest}, {0xFD, 0xFF, 0xFF, 0xFF, 0x0F}},
-      // Differences wrap modulo 2^32: the widest jumps are short.
-      {{kLowest, kHighest}, {0xFD, 0xFF, 0xFF, 0xFF, 0x0F, 0x03}},
-      {{kHighest, kLowest}, {0xFE, 0xFF, 0xFF, 0xFF, 0x0F, 0x04}},
-      {{kHighest, -1}, {0xFE, 0xFF, 0xFF, 0xFF, 0x0F, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F}},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(encoded(c.lits), c.bytes) << ::testing::PrintToString(c.lits);
-  }
-}
-
-// Decoding gives back every list, the encoder's hash is hash_clause, and the bytes are appended
-// after what the output already held. Long lists cross the encoder's internal buffer.
-TEST(EncodeClause, RoundTripsAndHashesLikeHashClause) {
-  std::mt19937_64 rng(11);
-  std::vector<std::vector<std::int32_t>> lists = {
-      {}, {1}, {kLowest}, {kHighest}, {kLowest, kHighest, kLowest}, {9, 3, -4, -4, 100000, 2}};
-  for (std::size_t n : {2u, 3u, 51u, 52u, 53u, 1000u, 1001u}) {
-    std::vector<std::int32_t> wide, ascending;
-    std::int32_t next = -static_cast<std::int32_t>(n);
-    for (std::size_t i = 0; i < n; ++i) {
-      std::int32_t w = static_cast<std::int32_t>(rng());
-      wide.push_back(w == INT32_MIN ? kHighest : w);
-      next += 1 + static_cast<std::int32_t>(rng() % 3);
-      ascending.push_back(next == 0 ? ++next : next);
-    }
-    lists.push_back(wide);
-    lists.push_back(ascending);
-  }
-  const HashKeys keys{0x0123456789ABCDEFull, 0xFEDCBA9876543210ull};
-  for (const auto& lits : lists) {
-    Vec<std::uint8_t> out;
-    out.push(0xAA);
-    const std::uint64_t hash = encode_clause(keys, lits.data(), lits.size(), out);
-    EXPECT_EQ(hash, hash_clause(keys, lits.data(), lits.size()));
-    ASSERT_GE(out.size(), 1 + lits.size());
-    EXPECT_LE(out.size(), 1 + 5 * lits.size());
-    EXPECT_EQ(out[0], 0xAA);
-    const satisfiability::Clause back = decode_clause(out.data() + 1, lits.size());
-    EXPECT_EQ(back.capacity(), lits.size());
-    EXPECT_EQ(std::vector<std::int32_t>(back.begin(), back.end()), lits);
-  }
-}
-
-// Distinct lists never share a byte form: every list of up to three literals drawn from small,
-// negative and extreme values.
-TEST(EncodeClause, DistinctListsHaveDistinctBytes) {
-  const std::int32_t pool[] = {kLowest, -65, -64, -2, -1, 1, 2, 63, 64, kHighest};
-  std::map<std::vector<std::uint8_t>, std::vector<std::int32_t>> seen;
-  std::vector<std::vector<std::int32_t>> lists = {{}};
-  for (std::size_t from = 0, length = 0; length < 3; ++length) {
-    const std::size_t to = lists.size();
-    for (std::size_t i = from; i < to; ++i) {
-      for (std::int32_t l : pool) {
-        std::vector<std::int32_t> longer = lists[i];
-        longer.push_back(l);
-        lists.push_back(longer);
-      }
-    }
-    from = to;
-  }
-  for (const auto& lits : lists) {
-    const auto [it, fresh] = seen.emplace(encoded(lits), lits);
-    EXPECT_TRUE(fresh) << ::testing::PrintToString(lits) << " and "
-                       << ::testing::PrintToString(it->second);
-  }
-}
-
-TEST(ClauseSet, MembersAreWholeLiteralLists) {
-  ClauseSet set;
-  EXPECT_TRUE(set.insert(clause({1, 2})));
-  EXPECT_TRUE(set.insert(clause({2, 1})));
-  EXPECT_FALSE(set.insert(clause({1, 2})));
-  EXPECT_TRUE(set.insert(clause({1, 2, 3})));
-  EXPECT_TRUE(set.insert(clause({})));
-  EXPECT_FALSE(set.insert(nullptr, 0));
-  const std::int32_t again[] = {-2, 5};
-  EXPECT_TRUE(set.insert(again, 2));
-  EXPECT_FALSE(set.insert(clause({-2, 5})));
-  EXPECT_TRUE(set.insert(clause({kLowest, kHighest})));
-  EXPECT_FALSE(set.insert(clause({kLowest, kHighest})));
-  EXPECT_TRUE(set.insert(clause({kHighest, kLowest})));
-  EXPECT_EQ(set.size(), 7u);
-  EXPECT_TRUE(set.contains(clause({2, 1})));
-  EXPECT_TRUE(set.contains(nullptr, 0));
-  EXPECT_FALSE(set.contains(clause({2})));
-  EXPECT_FALSE(set.contains(clause({1, 2, 3, 4})));
-
-  std::multiset<std::vector<std::int32_t>> members;
-  set.for_each([&](satisfiability::Clause&& c) {
-    EXPECT_EQ(c.capacity(), c.size());
-    members.emplace(c.begin(), c.end());
-  });
-  const std::multiset<std::vector<std::int32_t>> expected = {
-      {1, 2}, {2, 1}, {1, 2, 3}, {}, {-2, 5}, {kLowest, kHighest}, {kHighest, kLowest}};
-  EXPECT_EQ(members, expected);
-}
-
-// An ascending clause with small gaps takes a byte a literal, and a dropped duplicate leaves no
-// bytes behind.
-TEST(ClauseSet, StoresLearnedClausesInAboutAByteALiteral) {
-  ClauseSet set;
-  std::vector<std::int32_t> lits;
-  for (std::int32_t l = -60; l <= 3000; l += 1 + (l & 7))
-    if (l != 0) lits.push_back(l);
-  EXPECT_TRUE(set.insert(lits.data(), lits.size()));
-  EXPECT_EQ(set.encoded_bytes(), lits.size());
-  EXPECT_FALSE(set.insert(lits.data(), lits.size()));
-  EXPECT_EQ(set.encoded_bytes(), lits.size());
-  lits.pop_back();
-  EXPECT_TRUE(set.insert(lits.data(), lits.size()));
-  EXPECT_EQ(set.encoded_bytes(), 2 * lits.size() + 1);
-}
-
-// Many members through several growths: every one is found, iteration sees each once, and a
-// cleared set keeps working.
-TEST(ClauseSet, GrowsClearsAndIteratesEachMemberOnce) {
-  ClauseSet set;
-  for (int round = 0; round < 2; ++round) {
-    for (std::int32_t i = 1; i <= 1000; ++i) {
-      EXPECT_TRUE(set.insert(clause({-i, i % 7, i})));
-      EXPECT_FALSE(set.insert(clause({-i, i % 7, i})));
-    }
-    ASSERT_EQ(set.size(), 1000u);
-    std::vector<int> seen(1001, 0);
-    set.for_each([&](const satisfiability::Clause& c) {
-      ASSERT_EQ(c.size(), 3u);
-      ASSERT_TRUE(c[2] >= 1 && c[2] <= 1000);
-      EXPECT_EQ(c[0], -c[2]);
-      EXPECT_EQ(c[1], c[2] % 7);
-      ++seen[c[2]];
-    });
-    for (std::int32_t i = 1; i <= 1000; ++i)
-      EXPECT_EQ(seen[i], 1);
-    set.clear();
-    EXPECT_EQ(set.size(), 0u);
-    EXPECT_EQ(set.encoded_bytes(), 0u);
-    EXPECT_FALSE(set.contains(clause({-1, 1, 1})));
-  }
-}
-
-// Set keys are the next ones taken, also on a thread whose cell was never keyed, and two sets
-// made after the same keys were set hold their members in the same order.
-TEST(SetHashKeys, NextContainersTakeTheSetKeysAndIterateAlike) {
-  std::vector<std::vector<std::int32_t>> orders[2];
-  for (auto& order : orders) {
-    set_hash_keys(HashKeys{~0ull, kK1});
-    ClauseSet set;
-    EXPECT_EQ(set.keys().k0, ~0ull);
-    EXPECT_EQ(set.keys().k1, kK1);
-    EXPECT_EQ(take_hash_keys().k0, 0u); // k0 wraps
-    for (std::int32_t i = 1; i <= 200; ++i)
-      set.insert(clause({i, -(i % 13) - 1}));
-    set.for_each([&](const satisfiability::Clause& c) { order.emplace_back(c.begin(), c.end()); });
-  }
-  EXPECT_EQ(orders[0], orders[1]);
+// Set keys are the next ones taken, also on a thread whose cell was never keyed.
+TEST(SetHashKeys, NextContainersTakeTheSetKeys) {
+  set_hash_keys(HashKeys{~0ull, kK1});
+  LearnedClauses set;
+  EXPECT_EQ(set.keys().k0, ~0ull);
+  EXPECT_EQ(set.keys().k1, kK1);
+  EXPECT_EQ(take_hash_keys().k0, 0u); // k0 wraps
   std::thread([] {
     set_hash_keys(HashKeys{kK0, kK1});
     const HashKeys taken = take_hash_keys();
