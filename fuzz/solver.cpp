@@ -58,10 +58,10 @@ void run(const std::uint8_t* data, std::size_t size) {
       finding("the assignment does not cover every variable");
     for (std::uint8_t b : result.assignment)
       if (b > 1) finding("an assignment entry that is neither 0 nor 1");
-    if (result.all_satisfied && !result.setup_conflict &&
+    if (result.satisfied() &&
         !kel::satisfiability::satisfies(challenge.record(), result.assignment))
       finding("the search ended with nothing unsatisfied, but the challenge is not satisfied");
-    if (!result.all_satisfied && result.steps < options.max_steps)
+    if (!result.finished && result.steps < options.max_steps)
       finding("the search stopped early with clauses unsatisfied");
   } catch (const kel::Failure&) {
     // An invariant violation: the expected end for literals outside 1..num_variables.

@@ -85,7 +85,7 @@ std::optional<std::pair<Challenge, std::uint64_t>> solvable_challenge(std::uint6
     kel::velunder::SearchOptions options;
     options.max_steps = kel::velunder::STEP_LIMIT_FACTOR * n;
     kel::velunder::SearchResult r = kel::velunder::search(c, options);
-    if (r.all_satisfied && r.restarts == 0 && !r.solved_by_preprocessing && r.steps > 0)
+    if (r.satisfied() && r.restarts == 0 && !r.solved_by_preprocessing && r.steps > 0)
       return std::make_pair(std::move(c), r.steps);
   }
   return std::nullopt;

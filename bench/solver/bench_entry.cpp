@@ -16,7 +16,7 @@ extern "C" KEL_EXPORT void kel_bench_search(const kel_challenge* challenge, std:
         kel::velunder::search(kel::satisfiability::Challenge::view_of(challenge), options);
     outcome->steps = r.steps;
     outcome->restarts = r.restarts;
-    outcome->solved = r.all_satisfied ? 1 : 0;
+    outcome->solved = r.satisfied() ? 1 : 0;
   } catch (const kel::Failure&) {
     outcome->failed = 1;
   }

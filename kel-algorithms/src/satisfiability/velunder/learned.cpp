@@ -16,7 +16,7 @@ void Solver::record_learned_clause() {
   const std::uint64_t* const current = first_bits_.data();
   std::uint64_t* const recorded = recorded_bits_.data();
   changed_.truncate(0);
-  if (record_everything_) {
+  if (recording_from_empty_) {
     // The first recording since the state was built: the set's previous one is the empty clause.
     for (std::uint64_t w = 0, words = first_bits_.size(); w < words; ++w) {
       for (std::uint64_t word = current[w]; word != 0; word &= word - 1) {
@@ -25,7 +25,7 @@ void Solver::record_learned_clause() {
       }
       recorded[w] = current[w];
     }
-    record_everything_ = false;
+    recording_from_empty_ = false;
   } else {
     std::uint64_t* const changed_words = changed_words_.data();
     for (std::uint64_t d = 0, size = changed_words_.size(); d < size; ++d) {

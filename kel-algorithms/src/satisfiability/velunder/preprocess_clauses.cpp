@@ -1,5 +1,6 @@
 #include "kel-algorithms/src/satisfiability/velunder/preprocess_clauses.h"
 
+#include "kel-algorithms/src/satisfiability/velunder/literal.h"
 #include "kel-core/include/kel/core/failure.h"
 
 #include <algorithm>
@@ -7,12 +8,6 @@
 
 namespace kel::velunder {
 namespace {
-
-// Variable index of a literal: |l| - 1, taken in 64 bits so that no literal wraps.
-inline std::uint64_t variable_of(Literal l) {
-  const std::int64_t wide = l;
-  return static_cast<std::uint64_t>(wide < 0 ? -wide : wide) - 1;
-}
 
 // The bytes of the two fixed lists are 0 or 1 between clauses. While a clause is examined, a
 // spare bit of fixed_true[v] (fixed_false[v]) marks that +(v + 1) (-(v + 1)) occurs later in it.

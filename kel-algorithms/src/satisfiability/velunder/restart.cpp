@@ -1,6 +1,7 @@
-// Restart: the learned clauses join the end of the working list in the set's order, every
-// variable is drawn anew, the list is preprocessed again, the step limit grows by 5 percent and
-// the search state is built anew from the new list and assignment.
+// Restart: the learned clauses join the end of the working list in the order they were first
+// recorded, every variable is drawn anew, the list is preprocessed again, the step limit grows
+// by 5 percent (grown_step_limit) and the search state is built anew from the new list and
+// assignment.
 //
 // Learned clauses that preprocessing refutes together with the rest are dropped and the list
 // before them is kept. Forcings accumulate: every variable that any preprocessing forced keeps
@@ -13,6 +14,12 @@
 #include <utility>
 
 namespace kel::velunder {
+
+std::uint64_t grown_step_limit(std::uint64_t limit) {
+  const double grown = __builtin_ceil(static_cast<double>(limit) * STEP_LIMIT_GROWTH);
+  if (!(grown < 18446744073709551616.0)) return UINT64_MAX;
+  return static_cast<std::uint64_t>(grown);
+}
 
 void Solver::restart() {
   // The records can only address 2^32 words: a list that cannot fit even before preprocessing
@@ -56,13 +63,7 @@ void Solver::restart() {
       working.truncate(kept);
     } else {
       working = std::move(simplified);
-      std::uint8_t* forced = forced_.data();
-      const std::uint8_t* t = pre.fixed_true.data();
-      const std::uint8_t* f = pre.fixed_false.data();
-      for (std::uint64_t v = 0; v < num_variables_; ++v) {
-        if (t[v]) forced[v] = kForcedTrue;
-        if (f[v]) forced[v] = kForcedFalse;
-      }
+      merge_forced(pre);
     }
   }
   const std::uint8_t* forced = forced_.data();
@@ -73,6 +74,20 @@ void Solver::restart() {
   step_count_ = 0;
   ++restarts_;
   build_state(std::move(working));
+}
+
+// The working list: the one the state was built from when it was kept, else (no long clauses)
+// read back from the records, its clauses in order, each of exactly its literals.
+Vec<Clause> Solver::take_working_list() {
+  if (!working_.empty()) return std::move(working_);
+  Vec<Clause> list = Vec<Clause>::with_capacity(clause_count_);
+  const std::uint32_t* const words = records_.data();
+  const std::uint64_t word_total = records_.size();
+  for (std::uint64_t c = 0; c < word_total; c = next_clause(static_cast<ClauseRef>(c))) {
+    const std::int32_t* lits = reinterpret_cast<const std::int32_t*>(words + c + kHeader);
+    list.push(Clause::from(lits, words[c + kLength]));
+  }
+  return list;
 }
 
 } // namespace kel::velunder

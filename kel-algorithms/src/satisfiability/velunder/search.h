@@ -49,16 +49,21 @@ struct SearchOptions {
 
 struct SearchResult {
   Vec<std::uint8_t> assignment; // num_variables entries, 0 or 1
-  // The search ended with no clause of its working list unsatisfied (also when preprocessing
-  // left no clause). When so, the assignment satisfies the challenge unless setup_conflict.
-  bool all_satisfied = false;
+  // The search ended by itself, with no clause of its working list unsatisfied (also when
+  // set-up's preprocessing left no clause), not at max_steps.
+  bool finished = false;
   bool solved_by_preprocessing = false; // set-up's preprocessing left no clause; no draws made
-  bool setup_conflict = false;          // set-up's preprocessing refuted a clause
-  std::uint64_t steps = 0;              // in all
+  // Set-up's preprocessing refuted a clause: the challenge is unsatisfiable, whatever the search
+  // then did with the clauses it kept.
+  bool setup_conflict = false;
+  std::uint64_t steps = 0; // in all
   std::uint64_t restarts = 0;
   std::uint64_t learned_recorded = 0;  // learned clauses recorded (duplicates included)
   std::uint64_t working_clauses = 0;   // clauses of the working list at the end
   random::ChaCha12Generator generator; // the solver's generator as the search left it
+
+  // The assignment satisfies the challenge.
+  bool satisfied() const { return finished && !setup_conflict; }
 };
 
 SearchResult search(const satisfiability::Challenge& challenge, const SearchOptions& options);

@@ -18,7 +18,7 @@ namespace kel::velunder {
 Solver::Solver(const Challenge& challenge, const SearchOptions& options)
     : challenge_(challenge), options_(options), num_variables_(challenge.num_variables) {}
 
-bool Solver::set_up(SearchResult& result) {
+Solver::SetUp Solver::set_up(SearchResult& result) {
   generator_ = random::chacha12_from_u64(load_le64(challenge_.seed.bytes));
 
   const std::uint64_t n = num_variables_;
@@ -28,16 +28,12 @@ bool Solver::set_up(SearchResult& result) {
     result.setup_conflict = pre.conflict;
     if (working.empty()) {
       result.assignment = std::move(pre.fixed_true);
-      result.all_satisfied = true;
+      result.finished = true;
       result.solved_by_preprocessing = true;
-      return false;
+      return SetUp::kSolvedByPreprocessing;
     }
     forced_ = Vec<std::uint8_t>::zeroed(n);
-    for (std::uint64_t v = 0; v < n; ++v) {
-      forced_.data()[v] = pre.fixed_true.data()[v]    ? kForcedTrue
-                          : pre.fixed_false.data()[v] ? kForcedFalse
-                                                      : 0;
-    }
+    merge_forced(pre);
   }
   learned_ = hashing::LearnedClauses();
 
@@ -51,7 +47,17 @@ bool Solver::set_up(SearchResult& result) {
   step_limit_ = n > UINT64_MAX / STEP_LIMIT_FACTOR ? UINT64_MAX : STEP_LIMIT_FACTOR * n;
   step_count_ = 0;
   build_state(std::move(working));
-  return true;
+  return SetUp::kSearch;
+}
+
+void Solver::merge_forced(const PreprocessResult& pre) {
+  std::uint8_t* const forced = forced_.data();
+  const std::uint8_t* const fixed_true = pre.fixed_true.data();
+  const std::uint8_t* const fixed_false = pre.fixed_false.data();
+  for (std::uint64_t v = 0; v < num_variables_; ++v) {
+    if (fixed_true[v]) forced[v] = kForcedTrue;
+    if (fixed_false[v]) forced[v] = kForcedFalse;
+  }
 }
 
 void Solver::release_state() {
@@ -126,14 +132,14 @@ void Solver::build_state(Vec<Clause>&& working) {
   std::uint32_t* start = occurrence_start_.data();
   const std::uint8_t* assignment = assignment_.data();
   for (const Clause& c : working) {
-    const std::uint32_t record = static_cast<std::uint32_t>(records_.size());
+    const ClauseRef ref = static_cast<ClauseRef>(records_.size());
     if (c.size() >= long_length) {
-      build_long_clause(record, c);
+      build_long_clause(ref, c);
       continue;
     }
     std::uint32_t true_count = 0;
     for (const std::int32_t l : c) {
-      const std::uint32_t v = variable_of(l);
+      const std::uint32_t v = static_cast<std::uint32_t>(variable_of(l));
       check_index(v, n);
       true_count += l > 0 ? assignment[v] : 1 - assignment[v];
       ++start[positive_slot(v) + (l < 0) + 1];
@@ -159,11 +165,11 @@ void Solver::build_state(Vec<Clause>&& working) {
     start[s] += start[s - 1];
   occurrences_ = Vec<std::uint32_t>::zeroed(short_literals);
   std::uint32_t* occ = occurrences_.data();
-  for (std::uint64_t o = 0; o < word_total; o = next_record(static_cast<std::uint32_t>(o))) {
-    if (words[o + kLength] & kLongFlag) continue;
-    const std::int32_t* lits = reinterpret_cast<const std::int32_t*>(words + o + kHeader);
-    for (std::uint32_t j = 0, len = words[o + kLength]; j < len; ++j)
-      occ[start[slot_of(lits[j])]++] = static_cast<std::uint32_t>(o);
+  for (std::uint64_t c = 0; c < word_total; c = next_clause(static_cast<ClauseRef>(c))) {
+    if (words[c + kLength] & kLongFlag) continue;
+    const std::int32_t* lits = reinterpret_cast<const std::int32_t*>(words + c + kHeader);
+    for (std::uint32_t j = 0, len = words[c + kLength]; j < len; ++j)
+      occ[start[slot_of(lits[j])]++] = static_cast<ClauseRef>(c);
   }
   std::memmove(start + 1, start, 2 * n * sizeof(std::uint32_t));
   start[0] = 0;
@@ -175,11 +181,11 @@ void Solver::build_state(Vec<Clause>&& working) {
   recorded_bits_ = Vec<std::uint64_t>::zeroed((2 * n + 1 + 63) / 64);
   changed_words_ = Vec<std::uint64_t>::zeroed((recorded_bits_.size() + 63) / 64);
   distinct_first_ = 0;
-  for (std::uint64_t o = 0; o < word_total; o = next_record(static_cast<std::uint32_t>(o)))
-    if (words[o + kCount] == 0) add_unsatisfied(static_cast<std::uint32_t>(o));
+  for (std::uint64_t c = 0; c < word_total; c = next_clause(static_cast<ClauseRef>(c)))
+    if (words[c + kCount] == 0) add_unsatisfied(static_cast<ClauseRef>(c));
   for (std::uint64_t& w : changed_words_)
     w = 0;
-  record_everything_ = true;
+  recording_from_empty_ = true;
   recorded_hash_ = 0;
 
   if (candidates_.capacity() < longest) {
@@ -191,7 +197,7 @@ void Solver::build_state(Vec<Clause>&& working) {
 // A long clause's record and its status under assignment_ (its literals stay in `clause`): a
 // watched clause takes its first two true literals as watches, one with at most one is listed under
 // every literal.
-void Solver::build_long_clause(std::uint32_t record, const Clause& clause) {
+void Solver::build_long_clause(ClauseRef ref, const Clause& clause) {
   // Every literal here has passed preprocessing's range check (the working list is its output,
   // and learned clauses are made of its literals).
   const std::uint8_t* const is_true = literal_values();
@@ -208,7 +214,7 @@ void Solver::build_long_clause(std::uint32_t record, const Clause& clause) {
                                                   static_cast<std::uint32_t>(lits[0]), index};
   records_.extend_from(header, kLongRecordWords);
   long_clauses_.push(lc);
-  long_bodies_.push(LongClauseBody{lits, static_cast<std::uint32_t>(len), record});
+  long_bodies_.push(LongClauseBody{lits, static_cast<std::uint32_t>(len), ref});
   if (true_count == kWatched) {
     push_watch(lc.watch[0], WatchEntry{index, 0, 0});
     push_watch(lc.watch[1], WatchEntry{index, 0, 0});
@@ -218,20 +224,6 @@ void Solver::build_long_clause(std::uint32_t record, const Clause& clause) {
   if (true_count == 1) ++critical_counts_.data()[variable_of(lc.watch[0])];
   for (std::size_t j = 0; j < len; ++j)
     push_at_most_one(lits[j], entry);
-}
-
-// The working list: the one the state was built from when it was kept, else (no long clauses)
-// read back from the records, its clauses in order, each of exactly its literals.
-Vec<Clause> Solver::take_working_list() {
-  if (!working_.empty()) return std::move(working_);
-  Vec<Clause> list = Vec<Clause>::with_capacity(clause_count_);
-  const std::uint32_t* const words = records_.data();
-  const std::uint64_t word_total = records_.size();
-  for (std::uint64_t o = 0; o < word_total; o = next_record(static_cast<std::uint32_t>(o))) {
-    const std::int32_t* lits = reinterpret_cast<const std::int32_t*>(words + o + kHeader);
-    list.push(Clause::from(lits, words[o + kLength]));
-  }
-  return list;
 }
 
 } // namespace kel::velunder

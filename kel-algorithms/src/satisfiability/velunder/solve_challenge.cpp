@@ -1,6 +1,7 @@
-// solve_challenge: the first delivery, the search, the final delivery; and the search loop
-// itself: steps, a learned clause every LEARN_INTERVAL steps, a restart whenever the step count
-// reaches the growing limit, until no clause is unsatisfied.
+// solve_challenge: the first delivery, the search, the final delivery. The search itself is
+// Solver::run(): set-up, then the periods of the search loop one after another (run_period, in
+// step.cpp: steps, a learned clause every LEARN_INTERVAL steps, up to the restart that ends the
+// period) until no clause is unsatisfied.
 #include "kel-algorithms/src/satisfiability/velunder/mod.h"
 #include "kel-algorithms/src/satisfiability/velunder/search.h"
 #include "kel-algorithms/src/satisfiability/velunder/solver.h"
@@ -10,20 +11,14 @@
 
 namespace kel::velunder {
 
-std::uint64_t grown_step_limit(std::uint64_t limit) {
-  const double grown = __builtin_ceil(static_cast<double>(limit) * STEP_LIMIT_GROWTH);
-  if (!(grown < 18446744073709551616.0)) return UINT64_MAX;
-  return static_cast<std::uint64_t>(grown);
-}
-
 SearchResult Solver::run() {
   SearchResult result;
-  if (set_up(result)) {
+  if (set_up(result) == SetUp::kSearch) {
     // Each period runs with the step compiled for the clauses it has: long ones appear only
     // with learned clauses or in challenges that have them.
     while (long_clauses_.empty() ? run_period<false>() : run_period<true>()) {
     }
-    result.all_satisfied = unsatisfied_count_ == 0;
+    result.finished = unsatisfied_count_ == 0;
     result.steps = total_steps_;
     result.restarts = restarts_;
     result.learned_recorded = learned_recorded_;

@@ -1,15 +1,18 @@
 // Solver: all of the local search's state in one place, and the phases that work on it.
 //
 // One Solver lives for one call of search(). Its phases are one file each:
-//   setup.cpp     seeding, the first preprocessing, the initial assignment, and building the
-//                 search state from a working list (again at every restart)
-//   step.cpp      one search step: the clause to repair, the break counts, the flip
-//   learned.cpp   recording a learned clause every LEARN_INTERVAL steps
-//   restart.cpp   appending the learned clauses, re-drawing, preprocessing again
-// and solve_challenge.cpp holds the loop around them.
+//   setup.cpp            seeding, the first preprocessing, the initial assignment, and building
+//                        the search state from a working list (again at every restart)
+//   step.cpp             the search loop of one period up to its restart (run_period), and its
+//                        step: the clause to repair, the break counts, the flip
+//   learned.cpp          recording a learned clause every LEARN_INTERVAL steps
+//   restart.cpp          appending the learned clauses, re-drawing, preprocessing again
+//   solve_challenge.cpp  run(): set-up, then one period after another until the search ends;
+//                        search(), and solve_challenge's deliveries around it
 //
-// Clauses are addressed by the offset of their record in `records_`; offsets grow with the
-// clause index, so every order by offset is the order by clause index. A short clause's record
+// A clause is addressed by the offset of its record in `records_`, its ClauseRef; offsets grow
+// with the clause index, so every order by ClauseRef is the order by clause index. A short
+// clause's record
 // holds its literals; a long clause's literals stay in the working list that the state was built
 // from, which the solver keeps (`working_`) and hands to the next restart as it is. Short
 // clauses (fewer than `long_clause_length` literals) are in the occurrence lists and keep exact
@@ -20,6 +23,8 @@
 #pragma once
 
 #include "kel-algorithms/src/hashing/learned_clauses.h"
+#include "kel-algorithms/src/satisfiability/velunder/literal.h"
+#include "kel-algorithms/src/satisfiability/velunder/preprocess_clauses.h"
 #include "kel-algorithms/src/satisfiability/velunder/search.h"
 #include "kel-challenges/src/random/chacha12.h"
 #include "kel-challenges/src/satisfiability/challenge.h"
@@ -53,11 +58,8 @@ inline constexpr std::uint32_t kLongFlag = std::uint32_t{1} << 31; // in the len
 inline constexpr std::uint32_t kNotListed = UINT32_MAX; // position of a listed-out clause
 inline constexpr std::uint32_t kWatched = 2;
 
-// Variable index of a literal: |l| - 1. Preprocessing has checked every literal against
-// num_variables, so no literal is 0 here.
-inline std::uint32_t variable_of(std::int32_t l) {
-  return static_cast<std::uint32_t>(l < 0 ? -static_cast<std::int64_t>(l) : l) - 1;
-}
+// A clause: the offset of its record in records_.
+using ClauseRef = std::uint32_t;
 
 // Slot of a literal among the 2n occurrence lists: 2v for +v, 2v + 1 for -v. Taken in 64 bits:
 // with 2^31 variables or more, 2v no longer fits 32.
@@ -65,7 +67,7 @@ inline std::uint64_t positive_slot(std::uint32_t v) {
   return 2 * static_cast<std::uint64_t>(v);
 }
 inline std::uint64_t slot_of(std::int32_t l) {
-  return positive_slot(variable_of(l)) + (l < 0);
+  return positive_slot(static_cast<std::uint32_t>(variable_of(l))) + (l < 0);
 }
 
 // A long clause besides its record, in two parts. What a watch that turns false reads first
@@ -86,7 +88,7 @@ struct LongClause {
 struct LongClauseBody {
   const std::int32_t* literals; // its clause's in working_
   std::uint32_t length;
-  std::uint32_t record;
+  ClauseRef ref; // its record
 };
 
 // An entry of an at-most-one list: a long clause's index and its epoch then.
@@ -111,26 +113,31 @@ public:
 
 private:
   // ---- Set-up (setup.cpp)
-  bool set_up(SearchResult& result);
+  // What set-up leaves to do: search, or nothing when preprocessing left no clause (the
+  // result then holds the forced assignment).
+  enum class SetUp { kSearch, kSolvedByPreprocessing };
+  SetUp set_up(SearchResult& result);
+  // Every variable that `pre` forced keeps its value from now on.
+  void merge_forced(const PreprocessResult& pre);
   void build_state(Vec<Clause>&& working);
-  void build_long_clause(std::uint32_t record, const Clause& clause);
+  void build_long_clause(ClauseRef ref, const Clause& clause);
   void release_state();
-  Vec<Clause> take_working_list();
-  std::uint32_t next_record(std::uint32_t o) const {
-    const std::uint32_t length = records_[o + kLength];
-    return o + (length & kLongFlag ? kLongRecordWords : kHeader + length);
+  // The clause whose record follows c's.
+  ClauseRef next_clause(ClauseRef c) const {
+    const std::uint32_t length = records_[c + kLength];
+    return c + (length & kLongFlag ? kLongRecordWords : kHeader + length);
   }
 
   // ---- Search step (step.cpp)
   template <bool kHasLong> bool run_period();
   template <bool kHasLong> [[gnu::always_inline]] void step();
   template <bool kHasLong> [[gnu::always_inline]] void flip(std::uint32_t v);
-  void gain_true_literal(const std::uint32_t* d, const std::uint32_t* end);
-  void lose_true_literal(const std::uint32_t* d, const std::uint32_t* end);
-  void gain_true_literal(const std::uint32_t* d, const std::uint32_t* end,
-                         const std::uint32_t* removal, const std::uint32_t* removal_end);
-  void lose_true_literal(const std::uint32_t* d, const std::uint32_t* end,
-                         const std::uint32_t* addition, const std::uint32_t* addition_end);
+  void gain_true_literal(const ClauseRef* d, const ClauseRef* end);
+  void lose_true_literal(const ClauseRef* d, const ClauseRef* end);
+  void gain_true_literal(const ClauseRef* d, const ClauseRef* end, const ClauseRef* removal,
+                         const ClauseRef* removal_end);
+  void lose_true_literal(const ClauseRef* d, const ClauseRef* end, const ClauseRef* addition,
+                         const ClauseRef* addition_end);
   void update_long_clauses(std::int32_t became_true, std::int32_t became_false);
   void long_clause_falls_to_one(std::uint32_t index, std::int32_t remaining);
   // The lists of the long clauses are indexed by the literal itself, at l + n.
@@ -166,19 +173,19 @@ private:
 
   // A clause joining or leaving the unsatisfied list also moves the count of its first
   // literal, which the next learned clause is made of.
-  [[gnu::always_inline]] void add_unsatisfied(std::uint32_t d) {
+  [[gnu::always_inline]] void add_unsatisfied(ClauseRef d) {
     records_.data()[d + kPosition] = static_cast<std::uint32_t>(unsatisfied_count_);
     unsatisfied_.data()[unsatisfied_count_++] = d;
     count_first_literal(d);
   }
-  [[gnu::always_inline]] void remove_unsatisfied(std::uint32_t d) {
+  [[gnu::always_inline]] void remove_unsatisfied(ClauseRef d) {
     std::uint32_t* const words = records_.data();
     const std::uint32_t p = words[d + kPosition];
     if (__builtin_expect(p == kNotListed, 0)) fail("clause missing from the unsatisfied list");
     if (__builtin_expect(unsatisfied_count_ == 0, 0)) fail("remove from an empty unsatisfied list");
     words[d + kPosition] = kNotListed;
     uncount_first_literal(d);
-    const std::uint32_t e = unsatisfied_.data()[--unsatisfied_count_];
+    const ClauseRef e = unsatisfied_.data()[--unsatisfied_count_];
     if (p < unsatisfied_count_) {
       unsatisfied_.data()[p] = e;
       words[e + kPosition] = p;
@@ -187,7 +194,7 @@ private:
 
   // ---- Learned clauses (learned.cpp)
   void record_learned_clause();
-  [[gnu::always_inline]] void count_first_literal(std::uint32_t d) {
+  [[gnu::always_inline]] void count_first_literal(ClauseRef d) {
     const std::uint64_t s = first_slot(d);
     if (first_counts_.data()[s]++ == 0) {
       first_bits_.data()[s >> 6] |= std::uint64_t{1} << (s & 63);
@@ -195,7 +202,7 @@ private:
       mark_changed(s);
     }
   }
-  [[gnu::always_inline]] void uncount_first_literal(std::uint32_t d) {
+  [[gnu::always_inline]] void uncount_first_literal(ClauseRef d) {
     const std::uint64_t s = first_slot(d);
     if (--first_counts_.data()[s] == 0) {
       first_bits_.data()[s >> 6] &= ~(std::uint64_t{1} << (s & 63));
@@ -210,18 +217,19 @@ private:
     changed_words_.data()[w >> 6] |= std::uint64_t{1} << (w & 63);
   }
   // The slot of clause d's first literal l among the literals -n..n: l + n.
-  std::uint64_t first_slot(std::uint32_t d) const {
+  std::uint64_t first_slot(ClauseRef d) const {
     return static_cast<std::uint64_t>(static_cast<std::int32_t>(records_.data()[d + kHeader])) +
            num_variables_;
   }
 
   // ---- Restart (restart.cpp)
   void restart();
+  Vec<Clause> take_working_list();
 
   // ---- The call
-  const Challenge& challenge_;   // borrowed; read at set-up only
-  const SearchOptions& options_; // step limit, long-clause length (and the tests' observer)
-  const std::uint64_t num_variables_;
+  const Challenge& challenge_;        // borrowed; read at set-up only
+  const SearchOptions& options_;      // step limit, long-clause length (and the tests' observer)
+  const std::uint64_t num_variables_; // n: the challenge's, the length of every per-variable list
 
   // ---- Randomness
   random::ChaCha12Generator generator_; // the only source of draws
@@ -230,16 +238,16 @@ private:
   Vec<std::uint8_t> assignment_; // value of each variable, 0 or 1
   Vec<std::uint8_t> forced_;     // kForcedTrue/kForcedFalse: forced by any preprocessing so far
 
-  // ---- The working list, as clause records (its only copy during the search)
+  // ---- The working list, as clause records
   Vec<Clause> working_;             // the list the state was built from, kept while it has long
                                     // clauses (their literals are read from it); else empty
-  Vec<std::uint32_t> records_;      // clause records, one after the other
+  Vec<std::uint32_t> records_;      // clause records, one after the other, in clause order
   std::uint64_t clause_count_ = 0;  // clauses in records_
   std::uint64_t literal_count_ = 0; // literals of all clauses in records_
 
   // ---- Short clauses: occurrence lists
   Vec<std::uint32_t> occurrence_start_; // 2n + 1 offsets into occurrences_, by literal slot
-  Vec<std::uint32_t> occurrences_;      // record offsets, each slot's in ascending clause order
+  Vec<ClauseRef> occurrences_;          // each slot's clauses, in ascending clause order
 
   // ---- Long clauses (empty when every clause is short)
   Vec<LongClause> long_clauses_;        // in clause order
@@ -248,32 +256,32 @@ private:
   Vec<Vec<WatchEntry>> watches_;        // by literal: long clauses it watches
   Vec<Vec<std::uint64_t>> at_most_one_; // by literal: long clauses with at most one true literal
   Vec<std::uint32_t> critical_counts_;  // by variable: long clauses whose only true literal is its
-  Vec<std::uint32_t> long_removals_;    // one flip's long clauses leaving unsatisfied
-  Vec<std::uint32_t> long_additions_;   // one flip's long clauses joining unsatisfied
+  Vec<ClauseRef> long_removals_;        // one flip's long clauses leaving unsatisfied
+  Vec<ClauseRef> long_additions_;       // one flip's long clauses joining unsatisfied
 
   // ---- Unsatisfied clauses
-  Vec<std::uint32_t> unsatisfied_;      // room for every clause; the first unsatisfied_count_ count
+  Vec<ClauseRef> unsatisfied_;          // room for every clause; the first unsatisfied_count_ count
   std::uint64_t unsatisfied_count_ = 0; // its order decides which clause each step repairs
 
   // ---- One step's scratch
   Vec<std::uint32_t> candidates_; // room for the longest clause
 
   // ---- The next learned clause: the distinct first literals of the unsatisfied clauses
-  Vec<std::uint32_t> first_counts_;   // by literal slot l + n: unsatisfied clauses beginning with l
-  Vec<std::uint64_t> first_bits_;     // one bit per slot: is its count above 0
-  std::uint64_t distinct_first_ = 0;  // set bits: the next learned clause's length
-  Vec<std::uint64_t> recorded_bits_;  // first_bits_ as the last recording saw them
-  Vec<std::uint64_t> changed_words_;  // one bit per word of first_bits_ that changed since then
-  bool record_everything_ = true;     // no recording since the state was built
-  std::uint64_t recorded_hash_ = 0;   // the set's hash of the last recorded clause
-  Vec<std::int32_t> changed_;         // one recording's literals that joined or left
+  Vec<std::uint32_t> first_counts_;  // by literal slot l + n: unsatisfied clauses beginning with l
+  Vec<std::uint64_t> first_bits_;    // one bit per slot: is its count above 0
+  std::uint64_t distinct_first_ = 0; // set bits: the next learned clause's length
+  Vec<std::uint64_t> recorded_bits_; // first_bits_ as the last recording saw them
+  Vec<std::uint64_t> changed_words_; // one bit per word of first_bits_ that changed since then
+  bool recording_from_empty_ = true; // none since the state was built: the next one lists all
+  std::uint64_t recorded_hash_ = 0;  // the set's hash of the last recorded clause
+  Vec<std::int32_t> changed_;        // one recording's literals that joined or left
   hashing::LearnedClauses learned_{hashing::HashKeys{0, 0}}; // keyed at set-up
 
   // ---- Counters
-  std::uint64_t step_count_ = 0;  // steps since set-up or the last restart
-  std::uint64_t step_limit_ = 0;  // step_count_ at which the next restart comes
-  std::uint64_t total_steps_ = 0; // steps in all
-  std::uint64_t restarts_ = 0;
+  std::uint64_t step_count_ = 0;       // steps since set-up or the last restart
+  std::uint64_t step_limit_ = 0;       // step_count_ at which the next restart comes
+  std::uint64_t total_steps_ = 0;      // steps in all
+  std::uint64_t restarts_ = 0;         // restarts in all
   std::uint64_t learned_recorded_ = 0; // recordings, duplicates included
 };
 

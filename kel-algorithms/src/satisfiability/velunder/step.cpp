@@ -39,11 +39,11 @@ template bool Solver::run_period<true>();
 template <bool kHasLong> void Solver::step() {
   const std::uint32_t* const words = records_.data();
   const std::uint32_t* const start = occurrence_start_.data();
-  const std::uint32_t* const occ = occurrences_.data();
+  const ClauseRef* const occ = occurrences_.data();
   const std::uint8_t* const assignment = assignment_.data();
   std::uint32_t* const candidates = candidates_.data();
 
-  const std::uint32_t c = unsatisfied_.data()[0];
+  const ClauseRef c = unsatisfied_.data()[0];
   std::uint32_t len = words[c + kLength];
   const std::int32_t* lits = reinterpret_cast<const std::int32_t*>(words + c + kHeader);
   if (kHasLong && (len & kLongFlag)) {
@@ -54,7 +54,7 @@ template <bool kHasLong> void Solver::step() {
   std::uint64_t minimum = clause_count_;
   std::uint32_t k = 0;
   for (std::uint32_t j = 0; j < len; ++j) {
-    const std::uint32_t v = variable_of(lits[j]);
+    const std::uint32_t v = static_cast<std::uint32_t>(variable_of(lits[j]));
     // The polarity that is true for v now: its positive literal when v is true.
     const std::uint64_t slot = positive_slot(v) + (assignment[v] ^ 1);
     std::uint64_t breaks = 0;
@@ -77,7 +77,8 @@ template <bool kHasLong> void Solver::step() {
   if (minimum == 0) {
     chosen = k == 1 ? candidates[0] : candidates[random::uniform_int_single(generator_, 0, k)];
   } else if (random::draw_bernoulli(generator_, RANDOM_WALK_PROBABILITY)) {
-    chosen = variable_of(lits[random::uniform_int_single(generator_, 0, len)]);
+    chosen = static_cast<std::uint32_t>(
+        variable_of(lits[random::uniform_int_single(generator_, 0, len)]));
   } else {
     chosen = candidates[random::uniform_int_single(generator_, 0, k)];
   }
@@ -89,16 +90,16 @@ template <bool kHasLong> void Solver::step() {
 // joins it). The plain walks are unrolled twice: the metered module charges every pass of a
 // loop, and a pass over two occurrences halves those charges (11 fewer instructions a step
 // metered at 10^4 variables, 2 fewer plain).
-__attribute__((always_inline)) inline void Solver::gain_true_literal(const std::uint32_t* d,
-                                                                     const std::uint32_t* end) {
+__attribute__((always_inline)) inline void Solver::gain_true_literal(const ClauseRef* d,
+                                                                     const ClauseRef* end) {
   std::uint32_t* const words = records_.data();
 #pragma clang loop unroll_count(2)
   for (; d != end; ++d)
     if (++words[*d + kCount] == 1) remove_unsatisfied(*d);
 }
 
-__attribute__((always_inline)) inline void Solver::lose_true_literal(const std::uint32_t* d,
-                                                                     const std::uint32_t* end) {
+__attribute__((always_inline)) inline void Solver::lose_true_literal(const ClauseRef* d,
+                                                                     const ClauseRef* end) {
   std::uint32_t* const words = records_.data();
 #pragma clang loop unroll_count(2)
   for (; d != end; ++d) {
@@ -109,9 +110,10 @@ __attribute__((always_inline)) inline void Solver::lose_true_literal(const std::
 
 // The same walks with the long clauses that leave (`removals`) or join (`additions`) the
 // unsatisfied list on this side of the flip merged in by clause order, after them the rest.
-__attribute__((always_inline)) inline void
-Solver::gain_true_literal(const std::uint32_t* d, const std::uint32_t* end,
-                          const std::uint32_t* removal, const std::uint32_t* removal_end) {
+__attribute__((always_inline)) inline void Solver::gain_true_literal(const ClauseRef* d,
+                                                                     const ClauseRef* end,
+                                                                     const ClauseRef* removal,
+                                                                     const ClauseRef* removal_end) {
   std::uint32_t* const words = records_.data();
   for (; d != end; ++d) {
     for (; removal != removal_end && *removal < *d; ++removal)
@@ -123,8 +125,8 @@ Solver::gain_true_literal(const std::uint32_t* d, const std::uint32_t* end,
 }
 
 __attribute__((always_inline)) inline void
-Solver::lose_true_literal(const std::uint32_t* d, const std::uint32_t* end,
-                          const std::uint32_t* addition, const std::uint32_t* addition_end) {
+Solver::lose_true_literal(const ClauseRef* d, const ClauseRef* end, const ClauseRef* addition,
+                          const ClauseRef* addition_end) {
   std::uint32_t* const words = records_.data();
   for (; d != end; ++d) {
     for (; addition != addition_end && *addition < *d; ++addition)
@@ -139,13 +141,13 @@ Solver::lose_true_literal(const std::uint32_t* d, const std::uint32_t* end,
 // The flip walks v's negative occurrences first, then its positive ones.
 template <bool kHasLong> void Solver::flip(std::uint32_t v) {
   const std::uint32_t* const start = occurrence_start_.data();
-  const std::uint32_t* const occ = occurrences_.data();
+  const ClauseRef* const occ = occurrences_.data();
   std::uint8_t* const assignment = assignment_.data();
   const std::uint64_t positive = positive_slot(v);
-  const std::uint32_t* const neg = occ + start[positive + 1];
-  const std::uint32_t* const neg_end = occ + start[positive + 2];
-  const std::uint32_t* const pos = occ + start[positive];
-  const std::uint32_t* const pos_end = neg;
+  const ClauseRef* const neg = occ + start[positive + 1];
+  const ClauseRef* const neg_end = occ + start[positive + 2];
+  const ClauseRef* const pos = occ + start[positive];
+  const ClauseRef* const pos_end = neg;
   const bool was_true = assignment[v] != 0;
 
   if constexpr (kHasLong) {
@@ -166,10 +168,10 @@ template <bool kHasLong> void Solver::flip(std::uint32_t v) {
       gain_true_literal(pos, pos_end);
     }
   } else {
-    const std::uint32_t* const removals = long_removals_.data();
-    const std::uint32_t* const removals_end = removals + long_removals_.size();
-    const std::uint32_t* const additions = long_additions_.data();
-    const std::uint32_t* const additions_end = additions + long_additions_.size();
+    const ClauseRef* const removals = long_removals_.data();
+    const ClauseRef* const removals_end = removals + long_removals_.size();
+    const ClauseRef* const additions = long_additions_.data();
+    const ClauseRef* const additions_end = additions + long_additions_.size();
     if (was_true) {
       gain_true_literal(neg, neg_end, removals, removals_end);
       lose_true_literal(pos, pos_end, additions, additions_end);
@@ -207,13 +209,13 @@ void Solver::update_long_clauses(std::int32_t became_true, std::int32_t became_f
       const std::uint32_t index = static_cast<std::uint32_t>(entry);
       LongClause& lc = clauses[index];
       if (lc.epoch != static_cast<std::uint32_t>(entry >> 32)) continue; // rose above one since
-      const std::uint32_t record = bodies[index].record;
-      std::uint32_t& status = words[record + kCount];
+      const ClauseRef ref = bodies[index].ref;
+      std::uint32_t& status = words[ref + kCount];
       if (status == 0) {
         status = 1;
         lc.watch[0] = became_true;
         ++critical[variable_of(became_true)];
-        long_removals_.push(record);
+        long_removals_.push(ref);
         entries[kept++] = entry;
       } else {
         --critical[variable_of(lc.watch[0])];
@@ -237,12 +239,12 @@ void Solver::update_long_clauses(std::int32_t became_true, std::int32_t became_f
       const std::uint32_t index = static_cast<std::uint32_t>(entry);
       LongClause& lc = clauses[index];
       if (lc.epoch != static_cast<std::uint32_t>(entry >> 32)) continue;
-      const std::uint32_t record = bodies[index].record;
-      std::uint32_t& status = words[record + kCount];
+      const ClauseRef ref = bodies[index].ref;
+      std::uint32_t& status = words[ref + kCount];
       if (status == 1 && lc.watch[0] == became_false) {
         status = 0;
         --critical[variable_of(became_false)];
-        long_additions_.push(record);
+        long_additions_.push(ref);
       }
       entries[kept++] = entry;
     }
@@ -298,7 +300,7 @@ void Solver::update_long_clauses(std::int32_t became_true, std::int32_t became_f
 void Solver::long_clause_falls_to_one(std::uint32_t index, std::int32_t remaining) {
   LongClause& lc = long_clauses_.data()[index];
   const LongClauseBody& body = long_bodies_.data()[index];
-  records_.data()[body.record + kCount] = 1;
+  records_.data()[body.ref + kCount] = 1;
   lc.watch[0] = remaining;
   ++critical_counts_.data()[variable_of(remaining)];
   const std::uint64_t entry = list_entry(index, ++lc.epoch);

@@ -358,7 +358,7 @@ void expect_same_course(const Challenge& c, const std::string& what, const Cours
   EXPECT_EQ(recorded.appended.size(), next_appended) << what;
   EXPECT_EQ(fast.restarts, restarts) << what;
   EXPECT_EQ(recorded.flips.size(), steps) << what;
-  EXPECT_EQ(fast.all_satisfied, model.unsat.empty()) << what;
+  EXPECT_EQ(fast.finished, model.unsat.empty()) << what;
   EXPECT_EQ(fast.working_clauses, model.working.size()) << what;
   EXPECT_EQ(to_bools(fast.assignment), model.assignment) << what;
   EXPECT_TRUE(same_stream_position(fast.generator, model.g)) << what;
@@ -474,7 +474,7 @@ TEST(SearchStep, SingleFreeBreakerIsFlippedWithoutADraw) {
       make_challenge(3, {{false_lit(a, 0), false_lit(a, 1)}, {true_lit(a, 0), false_lit(a, 2)}}, 5);
   SearchResult r = run(c, 10);
   EXPECT_EQ(r.steps, 1u);
-  EXPECT_TRUE(r.all_satisfied);
+  EXPECT_TRUE(r.satisfied());
   Bools expected = a;
   expected[1] = !expected[1];
   EXPECT_EQ(to_bools(r.assignment), expected);
@@ -537,10 +537,35 @@ TEST(SetUp, UnitClausesOnlyDeliverTheForcedAssignmentWithoutDraws) {
   Challenge c = make_challenge(4, {{2}, {-1}, {4, 4}, {2, 3}}, 99);
   SearchResult r = run(c, 1000);
   EXPECT_TRUE(r.solved_by_preprocessing);
-  EXPECT_TRUE(r.all_satisfied);
+  EXPECT_TRUE(r.satisfied());
   EXPECT_EQ(to_bools(r.assignment), (Bools{0, 1, 0, 1}));
   EXPECT_TRUE(same_stream_position(r.generator, random::chacha12_from_u64(99)));
   EXPECT_EQ(r.steps, 0u);
+}
+
+// What set-up's preprocessing decides, as the result reports it: a refuted list ends the call
+// "finished" with nothing left unsatisfied, but the challenge is not satisfied.
+TEST(SetUp, PreprocessingOutcomesInTheResult) {
+  struct Case {
+    const char* what;
+    std::uint64_t n;
+    ClauseList clauses;
+    bool solved_by_preprocessing, setup_conflict, satisfied;
+  };
+  const Case cases[] = {
+      {"units only", 3, {{3}, {-1}, {2, -3}}, true, false, true},
+      {"refuted after changes", 2, {{1}, {-1, 2}, {-2}}, true, true, false},
+      // An empty input clause before any change: the clauses before it are searched.
+      {"empty clause first", 4, {{1, 2}, {}, {3, 4}}, false, true, false},
+      {"nothing forced", 2, {{1, 2}, {-1, 2}}, false, false, true},
+  };
+  for (const Case& k : cases) {
+    SearchResult r = run(make_challenge(k.n, k.clauses, 7), 1000);
+    EXPECT_TRUE(r.finished) << k.what;
+    EXPECT_EQ(r.solved_by_preprocessing, k.solved_by_preprocessing) << k.what;
+    EXPECT_EQ(r.setup_conflict, k.setup_conflict) << k.what;
+    EXPECT_EQ(r.satisfied(), k.satisfied) << k.what;
+  }
 }
 
 TEST(SetUp, ForcedVariablesTakeNoDraw) {
@@ -559,7 +584,7 @@ TEST(SetUp, SatisfiedByTheInitialAssignmentMeansNoSteps) {
   Challenge c =
       make_challenge(4, {{true_lit(a, 0), false_lit(a, 1)}, {false_lit(a, 2), true_lit(a, 3)}}, 3);
   SearchResult r = run(c, 100);
-  EXPECT_TRUE(r.all_satisfied);
+  EXPECT_TRUE(r.satisfied());
   EXPECT_EQ(r.steps, 0u);
   EXPECT_EQ(to_bools(r.assignment), a);
   EXPECT_TRUE(same_stream_position(r.generator, after));
@@ -617,10 +642,10 @@ TEST(Loop, RestartsFollowTheGrowingLimitAndSurviveRefutedLearnedClauses) {
     SearchResult r = run(c, steps);
     EXPECT_EQ(r.steps, steps);
     EXPECT_EQ(r.restarts, restarts) << steps;
-    EXPECT_FALSE(r.all_satisfied);
+    EXPECT_FALSE(r.finished);
   }
   SearchResult longer = run(c, 20000);
-  EXPECT_FALSE(longer.all_satisfied);
+  EXPECT_FALSE(longer.finished);
   EXPECT_EQ(longer.working_clauses, 4u);
   EXPECT_GT(longer.learned_recorded, 0u);
 }
@@ -630,7 +655,7 @@ TEST(Loop, SolvedWithinNinetyNineStepsLearnsNothing) {
   for (int i = 0; i < 50; ++i) {
     Challenge c = generated(60, 3000, static_cast<std::uint8_t>(i));
     SearchResult r = run(c, UINT64_MAX);
-    ASSERT_TRUE(r.all_satisfied);
+    ASSERT_TRUE(r.satisfied());
     if (r.steps < 100) {
       ++seen;
       EXPECT_EQ(r.learned_recorded, 0u);
@@ -648,7 +673,7 @@ TEST(Loop, SolvedAtTheStepLimitEndsWithoutARestart) {
                               {-3, -2}, {-3, -1}, {2, -1}, {4, 2},   {2, 4}};
   Challenge c = make_challenge(4, clauses, 28346);
   SearchResult r = run(c, UINT64_MAX);
-  EXPECT_TRUE(r.all_satisfied);
+  EXPECT_TRUE(r.satisfied());
   EXPECT_EQ(r.steps, 140u);
   EXPECT_EQ(r.restarts, 0u);
   EXPECT_EQ(r.learned_recorded, 1u);
@@ -689,7 +714,7 @@ TEST(Soundness, EveryEndedSearchSatisfiesTheChallenge) {
       EXPECT_FALSE(sat) << "case " << i;
       continue;
     }
-    if (r.all_satisfied) {
+    if (r.satisfied()) {
       ++found;
       ASSERT_TRUE(satisfiability::satisfies(c.record(), r.assignment)) << "case " << i;
       if (r.restarts == 0) EXPECT_EQ(r.learned_recorded, r.steps / 100);
@@ -706,7 +731,7 @@ TEST(Soundness, GeneratedInstancesNearTheThreshold) {
   for (int i = 0; i < 400; ++i) {
     Challenge c = generated(20 + i % 41, 4100 + (i % 4) * 100, static_cast<std::uint8_t>(i));
     SearchResult r = run(c, 20000);
-    if (r.all_satisfied && !r.setup_conflict) {
+    if (r.satisfied()) {
       ++found;
       ASSERT_TRUE(satisfiability::satisfies(c.record(), r.assignment)) << "case " << i;
     }
@@ -750,7 +775,7 @@ TEST(Soundness, TrapInstancesSolvedThroughRestartsAndLearnedUnits) {
     const ClauseList clauses = trap_instance(rng, n);
     Challenge c = make_challenge(n, clauses, rng());
     SearchResult r = run(c, 30000);
-    if (!r.all_satisfied) continue;
+    if (!r.satisfied()) continue;
     ++found;
     after_restart += r.restarts > 0;
     ASSERT_TRUE(satisfiability::satisfies(c.record(), r.assignment)) << "case " << i;
