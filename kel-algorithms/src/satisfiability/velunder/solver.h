@@ -63,11 +63,11 @@ using ClauseRef = std::uint32_t;
 
 // Slot of a literal among the 2n occurrence lists: 2v for +v, 2v + 1 for -v. Taken in 64 bits:
 // with 2^31 variables or more, 2v no longer fits 32.
-inline std::uint64_t positive_slot(std::uint32_t v) {
-  return 2 * static_cast<std::uint64_t>(v);
+inline std::uint64_t positive_slot(std::uint64_t v) {
+  return 2 * v;
 }
 inline std::uint64_t slot_of(std::int32_t l) {
-  return positive_slot(static_cast<std::uint32_t>(variable_of(l))) + (l < 0);
+  return positive_slot(variable_of(l)) + (l < 0);
 }
 
 // A long clause besides its record, in two parts. What a watch that turns false reads first

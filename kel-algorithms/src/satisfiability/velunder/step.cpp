@@ -54,7 +54,7 @@ template <bool kHasLong> void Solver::step() {
   std::uint64_t minimum = clause_count_;
   std::uint32_t k = 0;
   for (std::uint32_t j = 0; j < len; ++j) {
-    const std::uint32_t v = static_cast<std::uint32_t>(variable_of(lits[j]));
+    const std::uint64_t v = variable_of(lits[j]);
     // The polarity that is true for v now: its positive literal when v is true.
     const std::uint64_t slot = positive_slot(v) + (assignment[v] ^ 1);
     std::uint64_t breaks = 0;
@@ -66,10 +66,10 @@ template <bool kHasLong> void Solver::step() {
     }
     if (breaks < minimum) {
       minimum = breaks;
-      candidates[0] = v;
+      candidates[0] = static_cast<std::uint32_t>(v);
       k = 1;
     } else if (breaks == minimum) {
-      candidates[k++] = v;
+      candidates[k++] = static_cast<std::uint32_t>(v);
     }
   }
 
