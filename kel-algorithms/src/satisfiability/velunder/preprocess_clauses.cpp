@@ -24,7 +24,14 @@ PreprocessResult preprocess_clauses_from(const Vec<Clause>& input, Vec<Clause>& 
   std::uint8_t* fixed_true = result.fixed_true.data();
   std::uint8_t* fixed_false = result.fixed_false.data();
 
-  Vec<Clause> working = input.clone();
+  // The rules work on a copy of the input list. The first pass reads the input itself, which
+  // it leaves as it was, so the copy is never read: it is allocated as an exact-size copy is
+  // (the list, then each clause in order, released when the first pass's working list is),
+  // which is what the memory counters show, but nothing is copied into it.
+  Vec<Clause> working = Vec<Clause>::with_capacity(input.size());
+  for (const Clause& clause : input)
+    working.push(Clause::with_capacity(clause.size()));
+  const Vec<Clause>* reading = &input;
   Vec<Clause> next = Vec<Clause>::with_capacity(working.size());
   // Clean clauses still to be copied as they are: only in the first pass, and only while no
   // variable is fixed (they come first, so no unit clause can come before them).
@@ -33,7 +40,7 @@ PreprocessResult preprocess_clauses_from(const Vec<Clause>& input, Vec<Clause>& 
     if (working.empty()) break;
     bool unchanged = true;
     bool conflict = false;
-    for (const Clause& clause : working) {
+    for (const Clause& clause : *reading) {
       const std::size_t len = clause.size();
       const Literal* lits = clause.data();
       Clause kept = Clause::with_capacity(len);
@@ -104,6 +111,7 @@ PreprocessResult preprocess_clauses_from(const Vec<Clause>& input, Vec<Clause>& 
     clean_left = 0;
     if (unchanged) break;
     working = std::move(next);
+    reading = &working;
     next = Vec<Clause>::with_capacity(working.size());
     if (conflict) break;
   }
