@@ -204,24 +204,24 @@ void Solver::build_long_clause(ClauseRef ref, const Clause& clause) {
   const std::uint32_t index = static_cast<std::uint32_t>(long_clauses_.size());
   const std::int32_t* const lits = clause.data();
   const std::size_t len = clause.size();
-  LongClause lc{0, {0, 0}, 0};
+  std::int32_t watch[kWatched] = {0, 0};
   std::uint32_t true_count = 0;
   for (std::size_t j = 0; j < len && true_count < kWatched; ++j) {
-    if (is_true[lits[j]]) lc.watch[true_count++] = lits[j];
+    if (is_true[lits[j]]) watch[true_count++] = lits[j];
   }
   const std::uint32_t header[kLongRecordWords] = {true_count, kNotListed,
                                                   static_cast<std::uint32_t>(len) | kLongFlag,
                                                   static_cast<std::uint32_t>(lits[0]), index};
   records_.extend_from(header, kLongRecordWords);
-  long_clauses_.push(lc);
-  long_bodies_.push(LongClauseBody{lits, static_cast<std::uint32_t>(len), ref});
+  long_clauses_.push(LongClause{watch[0], watch[1]});
+  long_bodies_.push(LongClauseBody{lits, static_cast<std::uint32_t>(len), 0, ref, 0});
   if (true_count == kWatched) {
-    push_watch(lc.watch[0], WatchEntry{index, 0, 0});
-    push_watch(lc.watch[1], WatchEntry{index, 0, 0});
+    push_watch(watch[0], WatchEntry{index, 0});
+    push_watch(watch[1], WatchEntry{index, 0});
     return;
   }
   const std::uint64_t entry = list_entry(index, 0);
-  if (true_count == 1) ++critical_counts_.data()[variable_of(lc.watch[0])];
+  if (true_count == 1) ++critical_counts_.data()[variable_of(watch[0])];
   for (std::size_t j = 0; j < len; ++j)
     push_at_most_one(lits[j], entry);
 }

@@ -70,25 +70,28 @@ inline std::uint64_t slot_of(std::int32_t l) {
   return positive_slot(variable_of(l)) + (l < 0);
 }
 
-// A long clause besides its record, in two parts. What a watch that turns false reads first
-// (LongClause) is kept apart from what only a search for a replacement or a change of status
-// needs (LongClauseBody), so that the first stays small in the cache.
+// A long clause besides its record, in two parts: its watches (LongClause), all that a watch
+// that turns false reads unless it must search, 8 bytes a clause so that they stay in the
+// cache; and the rest (LongClauseBody), which a search for a replacement and a change of status
+// read.
 //
-// While its status is kWatched, watch[0] and watch[1] are two of its true literals; while it is
-// 1, watch[0] is its one true literal. `epoch` grows whenever the status crosses between
-// kWatched and at most 1, which voids the list entries made before. A watch that turns false
-// looks for its replacement from `scan` on, round the clause, and leaves `scan` where it found
-// one: the literals just passed were false, and mostly still are.
+// While its status is kWatched, `first` and `second` are two of its true literals, in either
+// order; while it is 1, `first` is its one true literal.
 struct LongClause {
-  std::uint32_t epoch;
-  std::int32_t watch[2];
-  std::uint32_t scan; // position in the clause where the next search for a true literal starts
+  std::int32_t first;
+  std::int32_t second;
 };
 
+// A watch that turns false looks for its replacement from `scan` on, round the clause, and
+// leaves `scan` where it found one: the literals just passed were false, and mostly still are.
+// `epoch` grows whenever the status crosses between kWatched and at most 1, which voids the
+// at-most-one entries made before.
 struct LongClauseBody {
   const std::int32_t* literals; // its clause's in working_
   std::uint32_t length;
+  std::uint32_t scan;
   ClauseRef ref; // its record
+  std::uint32_t epoch;
 };
 
 // An entry of an at-most-one list: a long clause's index and its epoch then.
@@ -96,12 +99,14 @@ inline std::uint64_t list_entry(std::uint32_t index, std::uint32_t epoch) {
   return static_cast<std::uint64_t>(epoch) << 32 | index;
 }
 
-// An entry of a watch list: a long clause, its epoch then, and a literal of it worth trying
-// first when the watch turns false (0: none). It is the literal that last gave the watch up:
-// local search flips many variables back soon, so it is often true again by then.
+// An entry of a watch list: a long clause that the list's literal watches, and a literal of it
+// worth trying first when the watch turns false (0: none). It is the literal that last gave the
+// watch up: local search flips many variables back soon, so it is often true again by then.
+// A watched clause has exactly its two entries, one in each of its watches' lists: a watch that
+// moves takes its entry along, and a clause that falls to one true literal takes back the one
+// its remaining watch holds, so no list holds an entry that does not watch.
 struct WatchEntry {
   std::uint32_t index;
-  std::uint32_t epoch;
   std::int32_t blocker;
 };
 
@@ -139,6 +144,7 @@ private:
   void lose_true_literal(const ClauseRef* d, const ClauseRef* end, const ClauseRef* addition,
                          const ClauseRef* addition_end);
   void update_long_clauses(std::int32_t became_true, std::int32_t became_false);
+  std::int32_t find_true_literal(LongClauseBody& body, std::int32_t other) const;
   void long_clause_falls_to_one(std::uint32_t index, std::int32_t remaining);
   // The lists of the long clauses are indexed by the literal itself, at l + n.
   Vec<WatchEntry>& watches_of(std::int32_t l) {
@@ -148,18 +154,15 @@ private:
     return at_most_one_.data()[static_cast<std::int64_t>(num_variables_) + l];
   }
   [[gnu::always_inline]] void push_watch(std::int32_t literal, WatchEntry entry) {
-    Vec<WatchEntry>& list = watches_of(literal);
-    if (__builtin_expect(list.size() == list.capacity(), 0) && list.size() >= 8)
-      sweep_watches(list, literal);
-    list.push(entry);
+    watches_of(literal).push(entry);
   }
+  void remove_watch(std::int32_t literal, std::uint32_t index);
   [[gnu::always_inline]] void push_at_most_one(std::int32_t literal, std::uint64_t entry) {
     Vec<std::uint64_t>& list = at_most_one_of(literal);
     if (__builtin_expect(list.size() == list.capacity(), 0) && list.size() >= 8)
       sweep_at_most_one(list);
     list.push(entry);
   }
-  void sweep_watches(Vec<WatchEntry>& list, std::int32_t literal);
   void sweep_at_most_one(Vec<std::uint64_t>& list);
   // Indexed by a literal: 1 while it is true (the literal 0 never is). Kept only while there are
   // long clauses, whose watches test one literal after another.

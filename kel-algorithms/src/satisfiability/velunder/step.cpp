@@ -194,7 +194,7 @@ void Solver::update_long_clauses(std::int32_t became_true, std::int32_t became_f
   std::uint32_t* const words = records_.data();
   std::uint32_t* const critical = critical_counts_.data();
   LongClause* const clauses = long_clauses_.data();
-  const LongClauseBody* const bodies = long_bodies_.data();
+  LongClauseBody* const bodies = long_bodies_.data();
   long_removals_.truncate(0);
   long_additions_.truncate(0);
 
@@ -207,23 +207,23 @@ void Solver::update_long_clauses(std::int32_t became_true, std::int32_t became_f
     for (std::size_t i = 0, size = list.size(); i < size; ++i) {
       const std::uint64_t entry = entries[i];
       const std::uint32_t index = static_cast<std::uint32_t>(entry);
+      LongClauseBody& body = bodies[index];
+      if (body.epoch != static_cast<std::uint32_t>(entry >> 32)) continue; // rose above one since
       LongClause& lc = clauses[index];
-      if (lc.epoch != static_cast<std::uint32_t>(entry >> 32)) continue; // rose above one since
-      const ClauseRef ref = bodies[index].ref;
-      std::uint32_t& status = words[ref + kCount];
+      std::uint32_t& status = words[body.ref + kCount];
       if (status == 0) {
         status = 1;
-        lc.watch[0] = became_true;
+        lc.first = became_true;
         ++critical[variable_of(became_true)];
-        long_removals_.push(ref);
+        long_removals_.push(body.ref);
         entries[kept++] = entry;
       } else {
-        --critical[variable_of(lc.watch[0])];
+        --critical[variable_of(lc.first)];
         status = kWatched;
-        lc.watch[1] = became_true;
-        ++lc.epoch;
-        push_watch(lc.watch[0], WatchEntry{index, lc.epoch, 0});
-        push_watch(became_true, WatchEntry{index, lc.epoch, 0});
+        lc.second = became_true;
+        ++body.epoch;
+        push_watch(lc.first, WatchEntry{index, 0});
+        push_watch(became_true, WatchEntry{index, 0});
       }
     }
     list.truncate(kept);
@@ -237,14 +237,13 @@ void Solver::update_long_clauses(std::int32_t became_true, std::int32_t became_f
     for (std::size_t i = 0, size = list.size(); i < size; ++i) {
       const std::uint64_t entry = entries[i];
       const std::uint32_t index = static_cast<std::uint32_t>(entry);
-      LongClause& lc = clauses[index];
-      if (lc.epoch != static_cast<std::uint32_t>(entry >> 32)) continue;
-      const ClauseRef ref = bodies[index].ref;
-      std::uint32_t& status = words[ref + kCount];
-      if (status == 1 && lc.watch[0] == became_false) {
+      const LongClauseBody& body = bodies[index];
+      if (body.epoch != static_cast<std::uint32_t>(entry >> 32)) continue;
+      std::uint32_t& status = words[body.ref + kCount];
+      if (status == 1 && clauses[index].first == became_false) {
         status = 0;
         --critical[variable_of(became_false)];
-        long_additions_.push(ref);
+        long_additions_.push(body.ref);
       }
       entries[kept++] = entry;
     }
@@ -252,42 +251,30 @@ void Solver::update_long_clauses(std::int32_t became_true, std::int32_t became_f
   }
 
   // Clauses watched by the literal that turned false: another true literal takes its place, or
-  // the clause is down to its other watch.
+  // the clause is down to its other watch. Every entry of the list watches (WatchEntry), so the
+  // other watch is the one of the two that is not `became_false`. The replacement cannot be
+  // `became_false` itself, which is false, so the list walked never grows.
   {
-    Vec<WatchEntry>& list = watches_of(became_false);
+    Vec<WatchEntry>* const lists = watches_.data() + static_cast<std::int64_t>(num_variables_);
     const std::uint8_t* const is_true = literal_values();
-    WatchEntry* const entries = list.data();
-    for (std::size_t i = 0, size = list.size(); i < size; ++i) {
-      const WatchEntry entry = entries[i];
-      LongClause& lc = clauses[entry.index];
-      if (lc.epoch != entry.epoch) continue; // fell to one since
-      const int which = lc.watch[0] == became_false ? 0 : lc.watch[1] == became_false ? 1 : -1;
-      if (which < 0) continue; // the watch moved on
-      const std::int32_t other = lc.watch[1 - which];
-      std::int32_t replacement = 0;
-      if (is_true[entry.blocker] && entry.blocker != other) { // blocker 0: none
-        replacement = entry.blocker;
-      } else {
-        // Round the clause from where the last search ended.
-        const std::uint32_t length = bodies[entry.index].length;
-        const std::int32_t* const lits = bodies[entry.index].literals;
-        std::uint32_t j = lc.scan;
-        for (std::uint32_t left = length; left != 0; --left) {
-          const std::int32_t l = lits[j];
-          if (l != other && is_true[l]) {
-            replacement = l;
-            lc.scan = j;
-            break;
-          }
-          if (++j == length) j = 0;
+    Vec<WatchEntry>& list = lists[became_false];
+    const WatchEntry* entry = list.data();
+    const WatchEntry* const end = entry + list.size();
+    for (; entry != end; ++entry) {
+      const std::uint32_t index = entry->index;
+      LongClause& lc = clauses[index];
+      const std::int32_t other = lc.first ^ lc.second ^ became_false;
+      std::int32_t replacement = entry->blocker; // 0 when there is none: never true
+      if (!is_true[replacement] || replacement == other) {
+        replacement = find_true_literal(bodies[index], other);
+        if (replacement == 0) {
+          long_clause_falls_to_one(index, other);
+          continue;
         }
       }
-      if (replacement != 0) {
-        lc.watch[which] = replacement;
-        push_watch(replacement, WatchEntry{entry.index, entry.epoch, became_false});
-      } else {
-        long_clause_falls_to_one(entry.index, other);
-      }
+      lc.first = other;
+      lc.second = replacement;
+      lists[replacement].push(WatchEntry{index, became_false});
     }
     list.truncate(0);
   }
@@ -295,42 +282,64 @@ void Solver::update_long_clauses(std::int32_t became_true, std::int32_t became_f
   std::sort(long_additions_.data(), long_additions_.data() + long_additions_.size());
 }
 
+// A true literal of the clause other than `other`, searched round it from where the last search
+// ended (0 when there is none).
+std::int32_t Solver::find_true_literal(LongClauseBody& body, std::int32_t other) const {
+  const std::uint8_t* const is_true = literal_values();
+  const std::int32_t* const lits = body.literals;
+  const std::uint32_t length = body.length;
+  std::uint32_t j = body.scan;
+  for (std::uint32_t left = length; left != 0; --left) {
+    const std::int32_t l = lits[j];
+    if (l != other && is_true[l]) {
+      body.scan = j;
+      return l;
+    }
+    if (++j == length) j = 0;
+  }
+  return 0;
+}
+
 // A watched long clause is left with the one true literal `remaining`: it counts in that
-// variable's break count and is listed under every one of its literals.
+// variable's break count and is listed under every one of its literals, and its remaining
+// watch's entry goes (the other's list is the one being walked, which is emptied after).
 void Solver::long_clause_falls_to_one(std::uint32_t index, std::int32_t remaining) {
-  LongClause& lc = long_clauses_.data()[index];
-  const LongClauseBody& body = long_bodies_.data()[index];
+  LongClauseBody& body = long_bodies_.data()[index];
   records_.data()[body.ref + kCount] = 1;
-  lc.watch[0] = remaining;
+  long_clauses_.data()[index].first = remaining;
   ++critical_counts_.data()[variable_of(remaining)];
-  const std::uint64_t entry = list_entry(index, ++lc.epoch);
+  remove_watch(remaining, index);
+  const std::uint64_t entry = list_entry(index, ++body.epoch);
   const std::uint32_t length = body.length;
   const std::int32_t* const lits = body.literals;
   for (std::uint32_t j = 0; j < length; ++j)
     push_at_most_one(lits[j], entry);
 }
 
-// Lists keep entries that later events voided until they are walked. A list that is never
-// walked (its literal does not change) is swept of them when it would have to grow, so no
-// list holds more than twice its live entries for long.
-void Solver::sweep_watches(Vec<WatchEntry>& list, std::int32_t literal) {
-  const LongClause* const clauses = long_clauses_.data();
+// Takes the entry of clause `index` out of the watch list of `literal`. The order of a list's
+// entries is free: the last one takes its place.
+void Solver::remove_watch(std::int32_t literal, std::uint32_t index) {
+  Vec<WatchEntry>& list = watches_of(literal);
   WatchEntry* const entries = list.data();
-  std::size_t kept = 0;
-  for (std::size_t i = 0, size = list.size(); i < size; ++i) {
-    const LongClause& lc = clauses[entries[i].index];
-    if (lc.epoch == entries[i].epoch && (lc.watch[0] == literal || lc.watch[1] == literal))
-      entries[kept++] = entries[i];
+  const std::size_t last = list.size() - 1;
+  for (std::size_t i = 0;; ++i) {
+    if (entries[i].index == index) {
+      entries[i] = entries[last];
+      list.truncate(last);
+      return;
+    }
   }
-  list.truncate(kept);
 }
 
+// At-most-one lists keep entries that later events voided until they are walked. A list that is
+// never walked (its literal does not change) is swept of them when it would have to grow, so no
+// list holds more than twice its live entries for long.
 void Solver::sweep_at_most_one(Vec<std::uint64_t>& list) {
-  const LongClause* const clauses = long_clauses_.data();
+  const LongClauseBody* const bodies = long_bodies_.data();
   std::uint64_t* const entries = list.data();
   std::size_t kept = 0;
   for (std::size_t i = 0, size = list.size(); i < size; ++i)
-    if (clauses[static_cast<std::uint32_t>(entries[i])].epoch ==
+    if (bodies[static_cast<std::uint32_t>(entries[i])].epoch ==
         static_cast<std::uint32_t>(entries[i] >> 32))
       entries[kept++] = entries[i];
   list.truncate(kept);
