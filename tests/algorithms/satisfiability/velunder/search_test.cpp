@@ -464,6 +464,26 @@ TEST(SearchCourse, MatchesThePlainModelThroughRestartsWithLongLearnedClauses) {
   }
 }
 
+// One search through more than thirty restarts, far past the threshold: by its end the working
+// list holds thousands of learned clauses, all of them long, whose watches have moved many times
+// over, at both thresholds.
+TEST(SearchCourse, MatchesThePlainModelThroughThirtyRestarts) {
+  const std::uint64_t n = 300;
+  std::uint64_t steps = 0, limit = velunder::STEP_LIMIT_FACTOR * n;
+  for (int r = 0; r < 31; ++r, limit = velunder::grown_step_limit(limit))
+    steps += limit;
+  for (const std::uint64_t long_from : kLongClauseLengths) {
+    Followed followed;
+    Challenge c = generated(n, 5000, 12);
+    expect_same_course(
+        c, label("thirty restarts", 0, long_from),
+        {.every_assignment = false, .max_steps = steps + 500, .long_clause_length = long_from},
+        &followed);
+    EXPECT_GE(followed.restarts, 31u) << long_from;
+    EXPECT_GT(followed.long_appended, followed.appended / 2) << long_from;
+  }
+}
+
 // ---- The step's choice and its draws, on formulas built around the initial assignment.
 
 TEST(SearchStep, SingleFreeBreakerIsFlippedWithoutADraw) {
