@@ -60,6 +60,9 @@ void Solver::merge_forced(const PreprocessResult& pre) {
   }
 }
 
+// Everything but the long clauses' watch and at-most-one lists, which the next build_state
+// empties and fills again: grown to what the search needed, they take the next state's entries
+// without growing from nothing, list by list.
 void Solver::release_state() {
   working_ = Vec<Clause>();
   records_ = Vec<std::uint32_t>();
@@ -68,8 +71,6 @@ void Solver::release_state() {
   long_clauses_ = Vec<LongClause>();
   long_bodies_ = Vec<LongClauseBody>();
   literal_values_ = Vec<std::uint8_t>();
-  watches_ = Vec<Vec<WatchEntry>>();
-  at_most_one_ = Vec<Vec<std::uint64_t>>();
   critical_counts_ = Vec<std::uint32_t>();
   unsatisfied_ = Vec<std::uint32_t>();
   unsatisfied_count_ = 0;
@@ -118,16 +119,26 @@ void Solver::build_state(Vec<Clause>&& working) {
   if (long_count != 0) {
     long_clauses_ = Vec<LongClause>::with_capacity(long_count);
     long_bodies_ = Vec<LongClauseBody>::with_capacity(long_count);
-    watches_ = Vec<Vec<WatchEntry>>::with_capacity(2 * n + 1);
-    at_most_one_ = Vec<Vec<std::uint64_t>>::with_capacity(2 * n + 1);
-    for (std::uint64_t s = 0; s < 2 * n + 1; ++s) {
-      watches_.push(Vec<WatchEntry>());
-      at_most_one_.push(Vec<std::uint64_t>());
+    if (watches_.empty()) {
+      watches_ = Vec<Vec<WatchEntry>>::with_capacity(2 * n + 1);
+      at_most_one_ = Vec<Vec<std::uint64_t>>::with_capacity(2 * n + 1);
+      for (std::uint64_t s = 0; s < 2 * n + 1; ++s) {
+        watches_.push(Vec<WatchEntry>());
+        at_most_one_.push(Vec<std::uint64_t>());
+      }
+    } else {
+      for (std::uint64_t s = 0; s < 2 * n + 1; ++s) {
+        watches_[s].truncate(0);
+        at_most_one_[s].truncate(0);
+      }
     }
     critical_counts_ = Vec<std::uint32_t>::zeroed(n);
     literal_values_ = Vec<std::uint8_t>::zeroed(2 * n + 1);
     for (std::uint64_t v = 0; v < n; ++v)
       set_literal_values(static_cast<std::uint32_t>(v));
+  } else {
+    watches_ = Vec<Vec<WatchEntry>>();
+    at_most_one_ = Vec<Vec<std::uint64_t>>();
   }
   std::uint32_t* start = occurrence_start_.data();
   const std::uint8_t* assignment = assignment_.data();
@@ -216,8 +227,8 @@ void Solver::build_long_clause(ClauseRef ref, const Clause& clause) {
   long_clauses_.push(LongClause{watch[0], watch[1]});
   long_bodies_.push(LongClauseBody{lits, static_cast<std::uint32_t>(len), 0, ref, 0});
   if (true_count == kWatched) {
-    push_watch(watch[0], WatchEntry{index, 0});
-    push_watch(watch[1], WatchEntry{index, 0});
+    push_watch(watch[0], WatchEntry{index, 0, 0});
+    push_watch(watch[1], WatchEntry{index, 0, 0});
     return;
   }
   const std::uint64_t entry = list_entry(index, 0);

@@ -99,15 +99,24 @@ inline std::uint64_t list_entry(std::uint32_t index, std::uint32_t epoch) {
   return static_cast<std::uint64_t>(epoch) << 32 | index;
 }
 
-// An entry of a watch list: a long clause that the list's literal watches, and a literal of it
-// worth trying first when the watch turns false (0: none). It is the literal that last gave the
-// watch up: local search flips many variables back soon, so it is often true again by then.
+// An entry of a watch list: a long clause that the list's literal watches, and two literals of
+// it worth trying before a search when the watch turns false (0: none, never true). `blocker`
+// is the literal that last gave the watch up: local search flips many variables back soon, so
+// it is often true again by then. `spare` is a true literal that the last search met just after
+// the one it took, or the blocker before: one of the two is mostly still true.
 // A watched clause has exactly its two entries, one in each of its watches' lists: a watch that
 // moves takes its entry along, and a clause that falls to one true literal takes back the one
 // its remaining watch holds, so no list holds an entry that does not watch.
 struct WatchEntry {
   std::uint32_t index;
   std::int32_t blocker;
+  std::int32_t spare;
+};
+
+// A search's find: a true literal to watch (0: none) and a true literal met after it (0: none).
+struct Replacement {
+  std::int32_t literal;
+  std::int32_t spare;
 };
 
 class Solver {
@@ -144,7 +153,7 @@ private:
   void lose_true_literal(const ClauseRef* d, const ClauseRef* end, const ClauseRef* addition,
                          const ClauseRef* addition_end);
   void update_long_clauses(std::int32_t became_true, std::int32_t became_false);
-  std::int32_t find_true_literal(LongClauseBody& body, std::int32_t other) const;
+  Replacement find_true_literal(LongClauseBody& body, std::int32_t other) const;
   void long_clause_falls_to_one(std::uint32_t index, std::int32_t remaining);
   // The lists of the long clauses are indexed by the literal itself, at l + n.
   Vec<WatchEntry>& watches_of(std::int32_t l) {

@@ -14,6 +14,7 @@
 #include "kel-challenges/src/random/sampling.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace kel::velunder {
 
@@ -222,8 +223,8 @@ void Solver::update_long_clauses(std::int32_t became_true, std::int32_t became_f
         status = kWatched;
         lc.second = became_true;
         ++body.epoch;
-        push_watch(lc.first, WatchEntry{index, 0});
-        push_watch(became_true, WatchEntry{index, 0});
+        push_watch(lc.first, WatchEntry{index, 0, 0});
+        push_watch(became_true, WatchEntry{index, 0, 0});
       }
     }
     list.truncate(kept);
@@ -264,17 +265,22 @@ void Solver::update_long_clauses(std::int32_t became_true, std::int32_t became_f
       const std::uint32_t index = entry->index;
       LongClause& lc = clauses[index];
       const std::int32_t other = lc.first ^ lc.second ^ became_false;
-      std::int32_t replacement = entry->blocker; // 0 when there is none: never true
+      std::int32_t replacement = entry->blocker, spare = entry->spare;
       if (!is_true[replacement] || replacement == other) {
-        replacement = find_true_literal(bodies[index], other);
-        if (replacement == 0) {
-          long_clause_falls_to_one(index, other);
-          continue;
+        std::swap(replacement, spare);
+        if (!is_true[replacement] || replacement == other) {
+          const Replacement found = find_true_literal(bodies[index], other);
+          if (found.literal == 0) {
+            long_clause_falls_to_one(index, other);
+            continue;
+          }
+          replacement = found.literal;
+          spare = found.spare;
         }
       }
       lc.first = other;
       lc.second = replacement;
-      lists[replacement].push(WatchEntry{index, became_false});
+      lists[replacement].push(WatchEntry{index, became_false, spare});
     }
     list.truncate(0);
   }
@@ -283,21 +289,35 @@ void Solver::update_long_clauses(std::int32_t became_true, std::int32_t became_f
 }
 
 // A true literal of the clause other than `other`, searched round it from where the last search
-// ended (0 when there is none).
-std::int32_t Solver::find_true_literal(LongClauseBody& body, std::int32_t other) const {
+// ended, and the next true one among the few literals after it (on the same cache line, mostly)
+// as the new entry's spare. The next search starts after the spare's place: the literals up to
+// it were false, or are watched or spare.
+__attribute__((always_inline)) inline Replacement
+Solver::find_true_literal(LongClauseBody& body, std::int32_t other) const {
+  constexpr std::uint32_t kSpareLookahead = 4;
   const std::uint8_t* const is_true = literal_values();
   const std::int32_t* const lits = body.literals;
   const std::uint32_t length = body.length;
-  std::uint32_t j = body.scan;
-  for (std::uint32_t left = length; left != 0; --left) {
-    const std::int32_t l = lits[j];
-    if (l != other && is_true[l]) {
-      body.scan = j;
-      return l;
+  const std::uint32_t scan = body.scan;
+  std::uint32_t j = scan;
+  for (; j < length; ++j)
+    if (lits[j] != other && is_true[lits[j]]) goto found;
+  for (j = 0; j < scan; ++j)
+    if (lits[j] != other && is_true[lits[j]]) goto found;
+  return Replacement{0, 0};
+found:
+  const std::int32_t literal = lits[j];
+  for (std::uint32_t ahead = 1; ahead <= kSpareLookahead && ahead < length; ++ahead) {
+    std::uint32_t k = j + ahead;
+    if (k >= length) k -= length;
+    const std::int32_t l = lits[k];
+    if (l != other && l != literal && is_true[l]) {
+      body.scan = k + 1 == length ? 0 : k + 1;
+      return Replacement{literal, l};
     }
-    if (++j == length) j = 0;
   }
-  return 0;
+  body.scan = j;
+  return Replacement{literal, 0};
 }
 
 // A watched long clause is left with the one true literal `remaining`: it counts in that
