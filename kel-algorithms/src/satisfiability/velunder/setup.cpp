@@ -60,9 +60,6 @@ void Solver::merge_forced(const PreprocessResult& pre) {
   }
 }
 
-// Everything but the long clauses' watch and at-most-one lists, which the next build_state
-// empties and fills again: grown to what the search needed, they take the next state's entries
-// without growing from nothing, list by list.
 void Solver::release_state() {
   working_ = Vec<Clause>();
   records_ = Vec<std::uint32_t>();
@@ -71,6 +68,8 @@ void Solver::release_state() {
   long_clauses_ = Vec<LongClause>();
   long_bodies_ = Vec<LongClauseBody>();
   literal_values_ = Vec<std::uint8_t>();
+  watches_ = Vec<Vec<WatchEntry>>();
+  at_most_one_ = Vec<Vec<std::uint64_t>>();
   critical_counts_ = Vec<std::uint32_t>();
   unsatisfied_ = Vec<std::uint32_t>();
   unsatisfied_count_ = 0;
@@ -119,26 +118,11 @@ void Solver::build_state(Vec<Clause>&& working) {
   if (long_count != 0) {
     long_clauses_ = Vec<LongClause>::with_capacity(long_count);
     long_bodies_ = Vec<LongClauseBody>::with_capacity(long_count);
-    if (watches_.empty()) {
-      watches_ = Vec<Vec<WatchEntry>>::with_capacity(2 * n + 1);
-      at_most_one_ = Vec<Vec<std::uint64_t>>::with_capacity(2 * n + 1);
-      for (std::uint64_t s = 0; s < 2 * n + 1; ++s) {
-        watches_.push(Vec<WatchEntry>());
-        at_most_one_.push(Vec<std::uint64_t>());
-      }
-    } else {
-      for (std::uint64_t s = 0; s < 2 * n + 1; ++s) {
-        watches_[s].truncate(0);
-        at_most_one_[s].truncate(0);
-      }
-    }
     critical_counts_ = Vec<std::uint32_t>::zeroed(n);
     literal_values_ = Vec<std::uint8_t>::zeroed(2 * n + 1);
     for (std::uint64_t v = 0; v < n; ++v)
       set_literal_values(static_cast<std::uint32_t>(v));
-  } else {
-    watches_ = Vec<Vec<WatchEntry>>();
-    at_most_one_ = Vec<Vec<std::uint64_t>>();
+    make_long_clause_lists(working);
   }
   std::uint32_t* start = occurrence_start_.data();
   const std::uint8_t* assignment = assignment_.data();
@@ -155,10 +139,11 @@ void Solver::build_state(Vec<Clause>&& working) {
       true_count += l > 0 ? assignment[v] : 1 - assignment[v];
       ++start[positive_slot(v) + (l < 0) + 1];
     }
-    const std::uint32_t header[kHeader] = {true_count, kNotListed,
-                                           static_cast<std::uint32_t>(c.size())};
-    records_.extend_from(header, kHeader);
-    records_.extend_from(reinterpret_cast<const std::uint32_t*>(c.data()), c.size());
+    std::uint32_t* const record = records_.extend_uninitialized(kHeader + c.size());
+    record[kCount] = true_count;
+    record[kPosition] = kNotListed;
+    record[kLength] = static_cast<std::uint32_t>(c.size());
+    std::memcpy(record + kHeader, c.data(), c.size() * sizeof(std::int32_t));
   }
   // The long clauses read their literals from the list, which is kept for them (and for the
   // next restart); without long clauses the records are all there is.
@@ -205,26 +190,58 @@ void Solver::build_state(Vec<Clause>&& working) {
   }
 }
 
-// A long clause's record and its status under assignment_ (its literals stay in `clause`): a
-// watched clause takes its first two true literals as watches, one with at most one is listed under
-// every literal.
-void Solver::build_long_clause(ClauseRef ref, const Clause& clause) {
+// Each long clause's first two true literals under assignment_ (0 where it has fewer), into
+// long_clauses_ in clause order, and the watch and at-most-one lists, each made with room for
+// the entries that build_long_clause then puts in it, so that none grows while it is filled.
+void Solver::make_long_clause_lists(const Vec<Clause>& working) {
   // Every literal here has passed preprocessing's range check (the working list is its output,
   // and learned clauses are made of its literals).
   const std::uint8_t* const is_true = literal_values();
-  const std::uint32_t index = static_cast<std::uint32_t>(long_clauses_.size());
+  const std::uint64_t slots = 2 * num_variables_ + 1;
+  Vec<std::uint32_t> watch_counts = Vec<std::uint32_t>::zeroed(slots);
+  Vec<std::uint32_t> at_most_one_counts = Vec<std::uint32_t>::zeroed(slots);
+  std::uint32_t* const watched = watch_counts.data() + num_variables_;
+  std::uint32_t* const listed = at_most_one_counts.data() + num_variables_;
+  for (const Clause& clause : working) {
+    if (clause.size() < options_.long_clause_length) continue;
+    std::int32_t watch[kWatched] = {0, 0};
+    std::uint32_t true_count = 0;
+    for (const std::int32_t l : clause) {
+      if (is_true[l]) watch[true_count++] = l;
+      if (true_count == kWatched) break;
+    }
+    long_clauses_.push(LongClause{watch[0], watch[1]});
+    if (true_count == kWatched) {
+      ++watched[watch[0]];
+      ++watched[watch[1]];
+    } else {
+      for (const std::int32_t l : clause)
+        ++listed[l];
+    }
+  }
+  watches_ = Vec<Vec<WatchEntry>>::with_capacity(slots);
+  at_most_one_ = Vec<Vec<std::uint64_t>>::with_capacity(slots);
+  for (std::uint64_t s = 0; s < slots; ++s) {
+    watches_.push(Vec<WatchEntry>::with_capacity(watch_counts[s]));
+    at_most_one_.push(Vec<std::uint64_t>::with_capacity(at_most_one_counts[s]));
+  }
+}
+
+// A long clause's record and its status under assignment_ (its literals stay in `clause`, its
+// first two true literals are in long_clauses_ already): a watched clause takes them as
+// watches, one with at most one is listed under every literal.
+void Solver::build_long_clause(ClauseRef ref, const Clause& clause) {
+  const std::uint32_t index = static_cast<std::uint32_t>(long_bodies_.size());
   const std::int32_t* const lits = clause.data();
   const std::size_t len = clause.size();
-  std::int32_t watch[kWatched] = {0, 0};
-  std::uint32_t true_count = 0;
-  for (std::size_t j = 0; j < len && true_count < kWatched; ++j) {
-    if (is_true[lits[j]]) watch[true_count++] = lits[j];
-  }
-  const std::uint32_t header[kLongRecordWords] = {true_count, kNotListed,
-                                                  static_cast<std::uint32_t>(len) | kLongFlag,
-                                                  static_cast<std::uint32_t>(lits[0]), index};
-  records_.extend_from(header, kLongRecordWords);
-  long_clauses_.push(LongClause{watch[0], watch[1]});
+  const std::int32_t watch[kWatched] = {long_clauses_[index].first, long_clauses_[index].second};
+  const std::uint32_t true_count = (watch[0] != 0) + (watch[1] != 0);
+  std::uint32_t* const record = records_.extend_uninitialized(kLongRecordWords);
+  record[kCount] = true_count;
+  record[kPosition] = kNotListed;
+  record[kLength] = static_cast<std::uint32_t>(len) | kLongFlag;
+  record[kLongFirstLiteral] = static_cast<std::uint32_t>(lits[0]);
+  record[kLongIndex] = index;
   long_bodies_.push(LongClauseBody{lits, static_cast<std::uint32_t>(len), 0, ref, 0});
   if (true_count == kWatched) {
     push_watch(watch[0], WatchEntry{index, 0, 0});

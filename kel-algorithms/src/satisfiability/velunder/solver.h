@@ -134,6 +134,7 @@ private:
   // Every variable that `pre` forced keeps its value from now on.
   void merge_forced(const PreprocessResult& pre);
   void build_state(Vec<Clause>&& working);
+  void make_long_clause_lists(const Vec<Clause>& working);
   void build_long_clause(ClauseRef ref, const Clause& clause);
   void release_state();
   // The clause whose record follows c's.
