@@ -265,22 +265,25 @@ void Solver::update_long_clauses(std::int32_t became_true, std::int32_t became_f
       const std::uint32_t index = entry->index;
       LongClause& lc = clauses[index];
       const std::int32_t other = lc.first ^ lc.second ^ became_false;
-      std::int32_t replacement = entry->blocker, spare = entry->spare;
-      if (!is_true[replacement] || replacement == other) {
-        std::swap(replacement, spare);
-        if (!is_true[replacement] || replacement == other) {
-          const Replacement found = find_true_literal(bodies[index], other);
-          if (found.literal == 0) {
-            long_clause_falls_to_one(index, other);
-            continue;
-          }
-          replacement = found.literal;
-          spare = found.spare;
+      // The watch moves to `replacement`; its new entry keeps `spare` for the next time.
+      auto move = [&](std::int32_t replacement, std::int32_t spare) {
+        lc.first = other;
+        lc.second = replacement;
+        lists[replacement].push(WatchEntry{index, became_false, spare});
+      };
+      const std::int32_t blocker = entry->blocker, spare = entry->spare;
+      if (is_true[blocker] && blocker != other) {
+        move(blocker, spare);
+      } else if (is_true[spare] && spare != other) {
+        move(spare, blocker);
+      } else {
+        const Replacement found = find_true_literal(bodies[index], other);
+        if (found.literal != 0) {
+          move(found.literal, found.spare);
+        } else {
+          long_clause_falls_to_one(index, other);
         }
       }
-      lc.first = other;
-      lc.second = replacement;
-      lists[replacement].push(WatchEntry{index, became_false, spare});
     }
     list.truncate(0);
   }
