@@ -1,6 +1,7 @@
 // solver_bench [--variables N[,N...]] [--steps S[,S...]] [--ratio R] [--seed HEX64]
 //              [--hash-keys K0,K1] [--rounds K] [--callgrind-steps A,B] [--no-callgrind]
-//              [--memory-limit BYTES] [--format text|json]
+//              [--callgrind-every-size] [--callgrind-runs] [--memory-limit BYTES]
+//              [--format text|json]
 //
 // The local search, plain against metered, on generated instances: by default num_variables
 // 10^4 (twice), 10^5 and 10^6 at clauses_to_variables_ratio 4200 (--ratio), with a step limit
@@ -29,7 +30,11 @@
 // under `valgrind --tool=callgrind --toggle-collect=kel_bench_search` on the first size's
 // instance with the two step limits A < B (default 50000, 250000; below the first restart at
 // 10^4 variables, so the work is the same in every process) and prints the difference of the
-// two counts per step.
+// two counts per step. --callgrind-every-size counts them on every size's instance instead.
+//
+// --callgrind-runs also counts each size's whole run (set-up included, to its step limit) of the
+// plain library under callgrind, and prints its instructions per step: figures that compare a
+// late part of a search with an early one exactly, whatever the machine's load.
 //
 // --format json prints each size as one JSON object on a line of its own instead, the first
 // size's with the instruction counts when callgrind ran. Its "fuel" and "runtime_signature" are
@@ -193,7 +198,8 @@ std::string hash_keys_text(const HashKeys& keys) {
 
 constexpr const char* kUsageText =
     "[--variables N[,N...]] [--steps S[,S...]] [--ratio R] [--seed HEX64] [--hash-keys K0,K1] "
-    "[--rounds K] [--callgrind-steps A,B] [--no-callgrind] [--memory-limit BYTES] "
+    "[--rounds K] [--callgrind-steps A,B] [--no-callgrind] [--callgrind-every-size] "
+    "[--callgrind-runs] [--memory-limit BYTES] "
     "[--format text|json]";
 
 int usage(const char* program, const std::string& problem) {
@@ -295,6 +301,7 @@ struct Row {
   std::uint64_t signature = 0; // the last metered run's, set-up included
   double peak_bytes = 0;
   double peak_bytes_per_clause = 0;
+  std::optional<double> plain_run_instructions; // --callgrind-runs: the whole plain run's
 };
 
 void print_text_header() {
@@ -354,6 +361,10 @@ void print_json_row(const Row& row, std::uint32_t ratio, const Seed& seed,
               json_number(row.metered_ns).c_str(), json_number(row.ratio).c_str(), row.fuel,
               row.signature, json_number(row.fuel_per_step).c_str(), row.peak_bytes,
               json_number(row.peak_bytes_per_clause).c_str());
+  if (row.plain_run_instructions)
+    std::printf(
+        ",\"plain_run_instructions_per_step\":%s",
+        json_number(*row.plain_run_instructions / static_cast<double>(row.outcome.steps)).c_str());
   if (counted) {
     std::printf(",\"callgrind_steps\":[%" PRIu64 ",%" PRIu64 "]"
                 ",\"plain_instructions_per_step\":%s,\"metered_instructions_per_step\":%s",
@@ -420,11 +431,19 @@ int main(int argc, char** argv) {
   std::int64_t memory_limit = -1;
   Seed seed = default_seed();
   std::optional<HashKeys> keys;
-  bool callgrind = true, json = false, steps_given = false;
+  bool callgrind = true, json = false, steps_given = false, every_size = false, runs = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view option = argv[i];
     if (option == "--no-callgrind") {
       callgrind = false;
+      continue;
+    }
+    if (option == "--callgrind-every-size") {
+      every_size = true;
+      continue;
+    }
+    if (option == "--callgrind-runs") {
+      runs = true;
       continue;
     }
     if (option != "--variables" && option != "--steps" && option != "--ratio" &&
@@ -484,21 +503,36 @@ int main(int argc, char** argv) {
     print_text_header();
     std::fflush(stdout);
   }
-  const OneCall counted_call{sizes[0], static_cast<std::uint32_t>(ratio), seed, keys};
-  Instructions counted;
+  Instructions first_counted;
   for (std::size_t s = 0; s < sizes.size(); ++s) {
     const Challenge c =
         Challenge::generate_instance(seed, Track{sizes[s], static_cast<std::uint32_t>(ratio)});
-    const Row row = measure(plain, metered, c, steps[s], static_cast<int>(rounds), keys);
-    const bool with_counts = callgrind && s == 0;
-    if (!json) print_text_row(row);
+    Row row = measure(plain, metered, c, steps[s], static_cast<int>(rounds), keys);
+    const OneCall call{sizes[s], static_cast<std::uint32_t>(ratio), seed, keys};
+    if (runs) {
+      const std::optional<Counted> whole = callgrind_count(KEL_BENCH_PLAIN_MODULE, call, steps[s]);
+      if (whole && whole->steps == row.outcome.steps)
+        row.plain_run_instructions = whole->instructions;
+    }
+    const bool with_counts = callgrind && (s == 0 || every_size);
+    if (!json) {
+      print_text_row(row);
+      if (row.plain_run_instructions)
+        std::printf("%9s plain run under callgrind: %.1f instructions/step\n", "",
+                    *row.plain_run_instructions / static_cast<double>(row.outcome.steps));
+    }
     std::fflush(stdout);
-    if (with_counts) counted = count_instructions(counted_call, callgrind_steps);
-    if (json)
+    Instructions counted;
+    if (with_counts) counted = count_instructions(call, callgrind_steps);
+    if (s == 0) first_counted = counted;
+    if (json) {
       print_json_row(row, static_cast<std::uint32_t>(ratio), seed, keys, static_cast<int>(rounds),
                      with_counts ? &counted : nullptr, callgrind_steps);
+    } else if (with_counts && s != 0) {
+      print_text_instructions(counted, sizes[s], callgrind_steps);
+    }
     std::fflush(stdout);
   }
-  if (callgrind && !json) print_text_instructions(counted, sizes[0], callgrind_steps);
+  if (callgrind && !json) print_text_instructions(first_counted, sizes[0], callgrind_steps);
   return 0;
 }

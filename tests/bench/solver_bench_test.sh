@@ -85,6 +85,18 @@ assert rows[0]["callgrind_steps"] == [500, 1500], rows[0]
 assert 0 < plain < metered, (plain, metered)
 assert "plain_instructions_per_step" not in rows[1], rows[1]
 assert rows[0]["hash_keys"] is None
+assert all("plain_run_instructions_per_step" not in r for r in rows), rows
+PY
+  # Every size counted, and each whole run, on instances past the threshold (never solved).
+  "$bench" --variables 300,200 --steps 2000,3000 --ratio 5000 --rounds 1 --callgrind-steps 500,1500 \
+    --callgrind-every-size --callgrind-runs --format json > "$dir/counted" || fail "callgrind runs"
+  python3 - "$dir/counted" <<'PY' || fail "callgrind runs rows"
+import json, sys
+rows = [json.loads(line) for line in open(sys.argv[1])]
+assert [r["steps"] for r in rows] == [2000, 3000], rows
+for r in rows:
+    assert 0 < r["plain_instructions_per_step"] < r["metered_instructions_per_step"], r
+    assert r["plain_run_instructions_per_step"] > 0, r
 PY
 fi
 
