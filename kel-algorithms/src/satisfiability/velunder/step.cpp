@@ -297,7 +297,7 @@ void Solver::update_long_clauses(std::int32_t became_true, std::int32_t became_f
 // it were false, or are watched or spare.
 __attribute__((always_inline)) inline Replacement
 Solver::find_true_literal(LongClauseBody& body, std::int32_t other) const {
-  constexpr std::uint32_t kSpareLookahead = 4;
+  constexpr std::uint32_t kSpareLookahead = 8;
   const std::uint8_t* const is_true = literal_values();
   const std::int32_t* const lits = body.literals;
   const std::uint32_t length = body.length;
