@@ -12,14 +12,16 @@
 //
 // A clause is addressed by the offset of its record in `records_`, its ClauseRef; offsets grow
 // with the clause index, so every order by ClauseRef is the order by clause index. A short
-// clause's record
-// holds its literals; a long clause's literals stay in the working list that the state was built
-// from, which the solver keeps (`working_`) and hands to the next restart as it is. Short
-// clauses (fewer than `long_clause_length` literals) are in the occurrence lists and keep exact
-// true counts.
+// clause's record holds its literals; a long clause's literals stay in the working list that
+// the state was built from, which the solver keeps (`working_`) and hands to the next restart as
+// it is. Short clauses (fewer than `long_clause_length` literals) are in the occurrence lists and
+// keep exact true counts.
 // Long clauses are not: each is watched by two of its true literals while it has two, and is
 // listed under each of its literals while it has at most one, so that a flip costs a long
 // clause something only when its count of true literals can fall to 1 or 0 or rise from them.
+// Late in a search nearly every such cost is a watch that turns false: its clause's two watches
+// are read (8 bytes), its entry's blocker or spare is mostly still true and takes the watch, and
+// only about one watch in seven reads the clause's literals to find another.
 #pragma once
 
 #include "kel-algorithms/src/hashing/learned_clauses.h"
