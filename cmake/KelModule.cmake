@@ -15,6 +15,7 @@
 # it to kel_add_module.
 
 set(KEL_ROOT ${PROJECT_SOURCE_DIR})
+include(${CMAKE_CURRENT_LIST_DIR}/KelMeter.cmake)
 
 # kel_source_list(<variable> <folder> <file>...): the files, relative to <folder> of the
 # repository, as absolute paths.
@@ -72,22 +73,24 @@ set(KEL_INCLUDE_DIRS ${KEL_ROOT})
 set(KEL_MODULE_COMPILE_OPTIONS -fvisibility=hidden -fvisibility-inlines-hidden
   -fno-threadsafe-statics -fno-plt)
 
-# __commit_tls, __check_fuel and __fold_parity (runtime/include/kel/runtime/abi.h) are what the
-# pass calls; they are never metered.
+# __commit_tls and __check_fuel (runtime/include/kel/runtime/abi.h) are what the pass calls; they
+# are never metered.
 add_library(kel_commit OBJECT ${KEL_ROOT}/runtime/commit.cpp)
 target_include_directories(kel_commit PRIVATE ${KEL_INCLUDE_DIRS})
 target_compile_options(kel_commit PRIVATE ${KEL_MODULE_COMPILE_OPTIONS})
 
-# kel_add_module(<name> SOURCES <file>... [METERED register|rmw|off] [EXTRA <file>...]
-#                [EXPORTS <version script>] [RUNTIME_ONLY])
+# kel_add_module(<name> SOURCES <file>... [METERED chord|register|rmw|count|off]
+#                [PROFILE <file>] [EXTRA <file>...] [EXPORTS <version script>] [RUNTIME_ONLY])
 #
 # A shared library of module code, lib<name>.so: hidden symbols, no static initialisers, the
 # runtime's commit routines, every function metered by the kel_meter pass in the form METERED
-# names (default register; off builds the same code without the pass).
+# names (default chord; off builds the same code without the pass; cmake/KelMeter.cmake).
 #
 #   SOURCES       the algorithm's own sources (for velunder: ${KEL_VELUNDER_SOURCES}). Every
 #                 module also gets the module base: the core, the challenge definitions, the
 #                 exported entry_point and help, the counters and the metered allocator.
+#   PROFILE       the profile that chooses the chord counters (make profile); without one the
+#                 pass's static estimates choose.
 #   EXTRA         sources of this build alone, after the rest (a benchmark's own entry).
 #   EXPORTS       the version script of the exported names; default runtime/exports.map, the
 #                 seven names of the host contract.
@@ -95,17 +98,17 @@ target_compile_options(kel_commit PRIVATE ${KEL_MODULE_COMPILE_OPTIONS})
 #                 metering tests); no version script unless EXPORTS names one.
 #
 # The library resolves __kel_* from its host when it is loaded. Metered objects are rebuilt
-# when the pass changes.
+# when the pass or the profile changes.
 function(kel_add_module name)
-  cmake_parse_arguments(ARG "RUNTIME_ONLY" "METERED;EXPORTS" "SOURCES;EXTRA" ${ARGN})
+  cmake_parse_arguments(ARG "RUNTIME_ONLY" "METERED;EXPORTS;PROFILE" "SOURCES;EXTRA" ${ARGN})
   if(ARG_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "kel_add_module(${name}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
   endif()
   if(NOT DEFINED ARG_METERED)
-    set(ARG_METERED register)
+    set(ARG_METERED chord)
   endif()
-  if(NOT ARG_METERED MATCHES "^(register|rmw|off)$")
-    message(FATAL_ERROR "kel_add_module(${name}): METERED is register, rmw or off, not "
+  if(NOT ARG_METERED IN_LIST KEL_METER_FORMS)
+    message(FATAL_ERROR "kel_add_module(${name}): METERED is one of ${KEL_METER_FORMS}, not "
       "${ARG_METERED}")
   endif()
   if(ARG_RUNTIME_ONLY)
@@ -122,18 +125,7 @@ function(kel_add_module name)
   add_library(${name}_objects OBJECT ${sources})
   target_include_directories(${name}_objects PRIVATE ${KEL_INCLUDE_DIRS})
   target_compile_options(${name}_objects PRIVATE ${KEL_MODULE_COMPILE_OPTIONS})
-  if(NOT ARG_METERED STREQUAL "off")
-    target_compile_options(${name}_objects PRIVATE -fpass-plugin=$<TARGET_FILE:kel_meter>)
-    if(ARG_METERED STREQUAL "rmw")
-      # The plugin is also loaded with -fplugin= so that clang knows its option at -mllvm.
-      target_compile_options(${name}_objects PRIVATE -fplugin=$<TARGET_FILE:kel_meter>
-        "SHELL:-mllvm -kel-meter-form=rmw")
-    endif()
-    add_dependencies(${name}_objects kel_meter)
-    # Source properties hold per directory: this sets them in the caller's.
-    set_property(SOURCE ${sources} APPEND PROPERTY OBJECT_DEPENDS
-      ${CMAKE_LIBRARY_OUTPUT_DIRECTORY}/kel-meter.so)
-  endif()
+  kel_meter_objects(${name}_objects ${ARG_METERED} "${ARG_PROFILE}" ${sources})
 
   add_library(${name} SHARED $<TARGET_OBJECTS:${name}_objects> $<TARGET_OBJECTS:kel_commit>)
   if(ARG_EXPORTS)

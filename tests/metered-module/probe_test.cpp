@@ -1,9 +1,10 @@
-// The probe library, metered in both forms: what one commit does, loops charged on every pass
+// The probe library, metered in every form: what one commit does, loops charged on every pass
 // and committed once, and the forms' agreement through calls, loops and unwinding.
 #include "tests/metered-module/metering_support.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 
 namespace {
@@ -16,8 +17,8 @@ constexpr std::uint64_t kStartSignature = 0xfeedfacecafebeefULL;
 constexpr std::int64_t kPlenty = std::int64_t{1} << 40;
 
 const Probe& probe(const std::string& path) {
-  static std::unique_ptr<Probe> registers, rmw;
-  auto& slot = path == KEL_PROBE_REGISTER ? registers : rmw;
+  static std::map<std::string, std::unique_ptr<Probe>> loaded;
+  auto& slot = loaded[path];
   if (!slot) slot = std::make_unique<Probe>(path);
   return *slot;
 }
@@ -111,14 +112,18 @@ TEST_P(ProbeForm, LoopIsChargedOnEveryPassAndCheckedOnlyAtTheReturn) {
   EXPECT_EQ(outcome.output, signature_line(kStartSignature));
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, ProbeForm,
-                         testing::Values(ProbeLibrary{"register", KEL_PROBE_REGISTER},
-                                         ProbeLibrary{"rmw", KEL_PROBE_RMW}),
+const ProbeLibrary kProbeLibraries[] = {{"register", KEL_PROBE_REGISTER},
+                                        {"chord", KEL_PROBE_CHORD},
+                                        {"every", KEL_PROBE_EVERY},
+                                        {"rmw", KEL_PROBE_RMW}};
+
+INSTANTIATE_TEST_SUITE_P(Forms, ProbeForm, testing::ValuesIn(kProbeLibraries),
                          [](const auto& info) { return std::string(info.param.form); });
 
-// The register form keeps pending figures in registers and adds them before calls, resumes and
-// returns; the rmw form adds them in every block. Every commit must see the same figures: the
-// same totals, and the same outcome at every budget, through calls, loops and unwinding.
+// The register forms keep pending figures in registers, stack slots or counts of runs and add
+// them before calls, resumes and returns; the rmw form adds them in every block. Every commit
+// must see the same figures: the same totals, and the same outcome at every budget, through
+// calls, loops and unwinding.
 struct ProbeCall {
   const char* function;
   std::uint64_t arg;
@@ -132,11 +137,11 @@ class MeterFormsOnTheProbe : public testing::TestWithParam<ProbeCall> {};
 
 TEST_P(MeterFormsOnTheProbe, AgreeOnTotalsAndOnEveryBudget) {
   const ProbeCall& c = GetParam();
-  const Probe& registers = probe(KEL_PROBE_REGISTER);
   const Probe& rmw = probe(KEL_PROBE_RMW);
-  Figures total = figures_of(registers, c.function, c.arg);
-  ASSERT_EQ(figures_of(rmw, c.function, c.arg), total);
+  Figures total = figures_of(rmw, c.function, c.arg);
   ASSERT_GT(total.fuel, 0);
+  for (const ProbeLibrary& library : kProbeLibraries)
+    ASSERT_EQ(figures_of(probe(library.path), c.function, c.arg), total) << library.form;
 
   for (int k = 0; k <= 10; ++k) {
     std::int64_t budget = total.fuel * k / 10 - (k % 2);
@@ -149,7 +154,9 @@ TEST_P(MeterFormsOnTheProbe, AgreeOnTotalsAndOnEveryBudget) {
       });
       return std::to_string(child.status) + "|" + child.output + "|" + child.report;
     };
-    EXPECT_EQ(outcome_of(registers), outcome_of(rmw)) << "budget " << budget;
+    const std::string expected = outcome_of(rmw);
+    for (const ProbeLibrary& library : kProbeLibraries)
+      EXPECT_EQ(outcome_of(probe(library.path)), expected) << library.form << ", budget " << budget;
   }
 }
 
