@@ -135,7 +135,9 @@ function(kel_add_module name)
   endif()
 endfunction()
 
-kel_add_module(velunder SOURCES ${KEL_VELUNDER_SOURCES})
+# The profile that chooses the velunder module's chord counters (make profile).
+set(KEL_VELUNDER_PROFILE ${KEL_ROOT}/meter/profile/velunder.profile)
+kel_add_module(velunder SOURCES ${KEL_VELUNDER_SOURCES} PROFILE ${KEL_VELUNDER_PROFILE})
 kel_add_module(velunder_plain SOURCES ${KEL_VELUNDER_SOURCES} METERED off)
 kel_add_module(velunder_rmw SOURCES ${KEL_VELUNDER_SOURCES} METERED rmw)
 
