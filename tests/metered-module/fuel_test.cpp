@@ -1,6 +1,6 @@
-// The real metered module, in both pass forms: the budget that equals a call's total charge,
-// exhaustion, the signature of repeated calls, the forms' agreement at every budget, and a host
-// that exports copies of the module's own code.
+// The real metered module, in the chord and rmw forms: the budget that equals a call's total
+// charge, exhaustion, the signature of repeated calls, and a host that exports copies of the
+// module's own code. (builds_test.cpp compares every build at every budget.)
 #include "tests/metered-module/metering_support.h"
 
 #include "runtime/include/kel/runtime/abi.h"
@@ -89,37 +89,9 @@ TEST_P(MeteredModule, TheSameCallTwiceBringsTheSignatureBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, MeteredModule,
-                         testing::Values(ModuleCase{"register", KEL_METERED_MODULE},
+                         testing::Values(ModuleCase{"chord", KEL_METERED_MODULE},
                                          ModuleCase{"rmw", KEL_RMW_MODULE}),
                          [](const auto& info) { return std::string(info.param.name); });
-
-// The two forms commit the same figures: the same fuel and signature for every call, and the
-// same outcome (fuel left, or the exact line printed on exhaustion) at every budget.
-TEST(MeterForms, AgreeOnFuelAndSignatureAtEveryBudget) {
-  const auto& registers = module_at(KEL_METERED_MODULE);
-  const auto& rmw = module_at(KEL_RMW_MODULE);
-  for (std::uint64_t n : {1u, 17u, 300u}) {
-    UnitChallenge challenge(n);
-    registers.set_signature(kStartSignature);
-    rmw.set_signature(kStartSignature);
-    std::int64_t total = kel::metering::fuel_of_call(registers, challenge.record());
-    ASSERT_EQ(kel::metering::fuel_of_call(rmw, challenge.record()), total) << n;
-    ASSERT_EQ(registers.counters().runtime_signature, rmw.counters().runtime_signature) << n;
-
-    for (int k = 0; k <= 12; ++k) {
-      std::int64_t budget = total * k / 12 - (k % 2);
-      auto outcome_of = [&](const kel::host::Module& m) {
-        auto child = run_in_child([&] {
-          m.set_signature(kStartSignature);
-          auto out = kel::host::call_module(m, challenge.record(), std::nullopt, budget);
-          return std::to_string(out.after.fuel_remaining);
-        });
-        return std::to_string(child.status) + "|" + child.output + "|" + child.report;
-      };
-      EXPECT_EQ(outcome_of(registers), outcome_of(rmw)) << "n=" << n << " budget=" << budget;
-    }
-  }
-}
 
 // A host that exports its own copies of the module's code (templates, the JSON reader) cannot
 // take the module's calls over: the module charges exactly what it charges here. That host

@@ -102,6 +102,10 @@ Probe::~Probe() {
   dlclose(handle_);
 }
 
+void* Probe::symbol(const char* name) const {
+  return dlsym(handle_, name);
+}
+
 std::uint64_t Probe::call(const char* name, std::uint64_t arg) const {
   auto* f = reinterpret_cast<std::uint64_t (*)(std::uint64_t)>(dlsym(handle_, name));
   if (f == nullptr) throw std::runtime_error(std::string("probe lacks ") + name);

@@ -61,6 +61,8 @@ public:
   void set_signature(std::uint64_t v) const { *signature_ = v; }
   // Calls the probe function `name` (std::uint64_t(std::uint64_t)) with `arg`.
   std::uint64_t call(const char* name, std::uint64_t arg) const;
+  // The address of the library's symbol `name`, or null.
+  void* symbol(const char* name) const;
 
 private:
   void* handle_ = nullptr;

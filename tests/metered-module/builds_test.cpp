@@ -1,0 +1,143 @@
+// The module built every way its figures must not depend on, against the register form (the
+// pass before chord counters): the shipped build with the committed profile, the chord form with
+// an empty profile (the static estimates choose), with a stale and wrong one, with every charge
+// point a counter and every countable loop counted, and the rmw form. On every challenge and at
+// every budget each build returns with the same fuel left and signature, or ends the process at
+// the same commit with the same line; calls that unwind to entry_point's guard included.
+#include "tests/hardening/host_calls.h"
+#include "tests/metered-module/metering_support.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <sys/types.h>
+
+// Every build keys its hashed containers from the system's random source, once per thread. The
+// test binary stands in for that source (a module resolves getrandom from the executable first),
+// so that every build in every child takes the same keys and a search charges the same in all.
+extern "C" ssize_t getrandom(void* buffer, size_t length, unsigned int) {
+  auto* bytes = static_cast<unsigned char*>(buffer);
+  for (size_t i = 0; i < length; ++i)
+    bytes[i] = static_cast<unsigned char>(0x5a ^ (i * 37));
+  return static_cast<ssize_t>(length);
+}
+
+namespace {
+
+using kel::hardening::planted_clauses;
+using kel::hardening::TestChallenge;
+using kel::metering::kAmpleBudget;
+using kel::metering::module_at;
+using kel::metering::run_in_child;
+using kel::metering::UnitChallenge;
+
+constexpr std::uint64_t kStartSignature = 0x0123456789abcdefULL;
+
+struct Build {
+  const char* name;
+  const char* path;
+};
+
+const Build kReference{"register", KEL_REGISTER_MODULE};
+const Build kBuilds[] = {{"chord with the committed profile", KEL_METERED_MODULE},
+                         {"chord with an empty profile", KEL_STATIC_MODULE},
+                         {"chord with a stale profile", KEL_STALE_MODULE},
+                         {"chord with every counter", KEL_EVERY_MODULE},
+                         {"rmw", KEL_RMW_MODULE}};
+
+const kel_challenge& units(std::uint64_t n) {
+  static std::map<std::uint64_t, std::unique_ptr<UnitChallenge>> made;
+  auto& slot = made[n];
+  if (!slot) slot = std::make_unique<UnitChallenge>(n);
+  return slot->record();
+}
+
+const kel_challenge& planted(std::uint64_t n, std::uint64_t m) {
+  static std::map<std::pair<std::uint64_t, std::uint64_t>, std::unique_ptr<TestChallenge>> made;
+  auto& slot = made[{n, m}];
+  if (!slot) slot = std::make_unique<TestChallenge>(planted_clauses(n * 7 + m, n, m), n, n);
+  return slot->record;
+}
+
+// A literal beyond the variables: preprocessing fails after the first delivery.
+const kel_challenge& out_of_range() {
+  static const TestChallenge c({{1, 2, 7}, {-1, 2, 3}, {3}}, 3);
+  return c.record;
+}
+
+struct Case {
+  const char* name;
+  const kel_challenge& (*challenge)();
+  std::optional<std::string> text;
+  bool unwinds = false;
+};
+
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
+
+// One call from kStartSignature with `budget`, in a child: the exit status, what it printed, and
+// after a normal return the fuel left, the signature and the error.
+std::string outcome_of(const Build& build, const Case& c, std::int64_t budget) {
+  const kel::host::Module& module = module_at(build.path);
+  auto child = run_in_child([&] {
+    module.set_signature(kStartSignature);
+    auto out = kel::host::call_module(module, c.challenge(), c.text, budget);
+    return std::to_string(out.after.fuel_remaining) + " " +
+           std::to_string(out.after.runtime_signature) + " " + out.error.value_or("no error");
+  });
+  return std::to_string(child.status) + "|" + child.output + "|" + child.report;
+}
+
+class ModuleBuilds : public testing::TestWithParam<Case> {};
+
+TEST_P(ModuleBuilds, AgreeWithTheRegisterFormAtEveryBudget) {
+  const Case& c = GetParam();
+  const std::string whole = outcome_of(kReference, c, kAmpleBudget);
+  ASSERT_EQ(whole.substr(0, 2), "0|") << whole;
+  const bool panicked = whole.find(kel::hardening::kPanic) != std::string::npos;
+  ASSERT_EQ(panicked, c.unwinds) << whole;
+  // Two children, the same figures: the keys are the same in every child.
+  ASSERT_EQ(outcome_of(kReference, c, kAmpleBudget), whole);
+  const std::int64_t total = kAmpleBudget - std::stoll(whole.substr(whole.rfind('|') + 1));
+  ASSERT_GT(total, 100);
+  for (const Build& build : kBuilds)
+    ASSERT_EQ(outcome_of(build, c, kAmpleBudget), whole) << build.name;
+
+  std::set<std::int64_t> budgets{-1, 0, 1, total - 1, total};
+  for (int k = 1; k < 16; ++k)
+    budgets.insert(total * k / 16 - (k % 2));
+  int exhausted = 0;
+  for (std::int64_t budget : budgets) {
+    const std::string expected = outcome_of(kReference, c, budget);
+    exhausted += expected.substr(0, 3) == "87|";
+    for (const Build& build : kBuilds)
+      EXPECT_EQ(outcome_of(build, c, budget), expected) << build.name << ", budget " << budget;
+  }
+  EXPECT_GE(exhausted, 16) << "the budgets end the call at too few points";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, ModuleBuilds,
+    testing::Values(
+        Case{"units_1", []() -> const kel_challenge& { return units(1); }, std::nullopt},
+        Case{"units_17", []() -> const kel_challenge& { return units(17); }, std::nullopt},
+        Case{"units_300_with_text", []() -> const kel_challenge& { return units(300); },
+             std::string(kel::hardening::kNestedHyperparameters)},
+        Case{"restarting",
+             []() -> const kel_challenge& { return kel::hardening::restarting_challenge().record; },
+             std::nullopt},
+        Case{"searched_300", []() -> const kel_challenge& { return planted(300, 1200); },
+             std::string("{}")},
+        Case{"searched_2000", []() -> const kel_challenge& { return planted(2000, 8200); },
+             std::nullopt},
+        // The guard's panic path: a failure unwinds from the intake, or from preprocessing.
+        Case{"unwinds_from_the_intake", []() -> const kel_challenge& { return units(40); },
+             std::string(R"({"a": [1, 2)"), true},
+        Case{"unwinds_from_preprocessing", out_of_range, std::nullopt, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
