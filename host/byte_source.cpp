@@ -47,9 +47,7 @@ const char* compression_name(Compression compression) {
 Compression detect_compression(std::string_view head) {
   using namespace std::string_view_literals;
   if (starts_with(head, "\x1f\x8b"sv)) return Compression::gzip;
-  if (starts_with(head, "\xfd"
-                        "7zXZ\0"sv))
-    return Compression::xz;
+  if (starts_with(head, "\xfd\x37zXZ\0"sv)) return Compression::xz;
   // "BZh" and the block size, '1' to '9'.
   if (head.size() >= 4 && starts_with(head, "BZh"sv) && head[3] >= '1' && head[3] <= '9')
     return Compression::bzip2;
@@ -244,10 +242,8 @@ std::unique_ptr<ByteSource::Decoder> decoder_for(Compression compression) {
 
 } // namespace
 
-ByteSource::ByteSource(int fd, bool owns_fd, Compression compression,
-                       std::unique_ptr<Decoder> decoder)
-    : fd_(fd), owns_fd_(owns_fd), compression_(compression), decoder_(std::move(decoder)),
-      buffer_(std::make_unique<std::uint8_t[]>(kBufferBytes)) {}
+ByteSource::ByteSource(int fd, bool owns_fd)
+    : fd_(fd), owns_fd_(owns_fd), buffer_(std::make_unique<std::uint8_t[]>(kBufferBytes)) {}
 
 ByteSource::~ByteSource() {
   if (stream_ != nullptr) std::fclose(stream_);
@@ -261,8 +257,7 @@ std::unique_ptr<ByteSource> ByteSource::open(const std::string& path, std::strin
     error = std::string("cannot open: ") + std::strerror(errno);
     return nullptr;
   }
-  std::unique_ptr<ByteSource> source(
-      new ByteSource(fd, !standard_input, Compression::none, nullptr));
+  std::unique_ptr<ByteSource> source(new ByteSource(fd, !standard_input));
   source->have(kLongestMagic);
   if (source->failed()) {
     error = source->error();

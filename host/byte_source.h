@@ -63,7 +63,7 @@ public:
   class Decoder; // one per compressed form, in byte_source.cpp
 
 private:
-  ByteSource(int fd, bool owns_fd, Compression compression, std::unique_ptr<Decoder> decoder);
+  ByteSource(int fd, bool owns_fd);
 
   bool refill();            // more of the file into the buffer; false at its end
   bool have(std::size_t n); // at least n bytes buffered, unless the file ends first
@@ -75,8 +75,8 @@ private:
 
   int fd_;
   bool owns_fd_;
-  Compression compression_;
-  std::unique_ptr<Decoder> decoder_;
+  Compression compression_ = Compression::none;
+  std::unique_ptr<Decoder> decoder_; // none for a plain file
   std::unique_ptr<std::uint8_t[]> buffer_;
   std::size_t begin_ = 0, end_ = 0; // the buffered bytes not yet decoded
   bool file_ended_ = false;

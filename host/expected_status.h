@@ -51,8 +51,6 @@ public:
   std::optional<Found> find(std::string_view hash, const std::string& path,
                             std::string& conflict) const;
 
-  std::size_t size() const { return by_hash_.size() + by_path_.size(); }
-
 private:
   bool add(std::map<std::string, Found>& table, const std::string& key, Satisfiability status,
            const std::string& where, std::string& error);

@@ -159,17 +159,13 @@ TEST(ByteSource, TellsFormsByContentNotByName) {
   using namespace std::string_view_literals;
   const std::pair<std::string_view, Compression> heads[] = {
       {"\x1f\x8b\x08"sv, Compression::gzip},
-      {"\xfd"
-       "7zXZ\0"sv,
-       Compression::xz},
+      {"\xfd\x37zXZ\0"sv, Compression::xz},
       {"BZh9"sv, Compression::bzip2},
       {"\x28\xb5\x2f\xfd"sv, Compression::zstd},
       {"\x5e\x2a\x4d\x18"sv, Compression::zstd}, // a skippable frame first
       {"BZh"sv, Compression::none},              // too short to be bzip2
       {"BZhx"sv, Compression::none},
-      {"\xfd"
-       "7zXZ"sv,
-       Compression::none},
+      {"\xfd\x37zXZ"sv, Compression::none},
       {"\x1f"sv, Compression::none},
       {"p cnf 1 1\n"sv, Compression::none},
       {""sv, Compression::none},

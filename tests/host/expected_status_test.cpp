@@ -58,35 +58,20 @@ TEST(ExpectedStatus, TheCommittedFilesCoverTheCommittedSet) {
 TEST(ExpectedStatus, HeadersQuotingAndWhatIsPassedOver) {
   test::TempFolder folder;
   const std::string hash_a(64, 'a'), hash_b(64, 'b'), hash_c(64, 'c');
-  const std::string csv = folder.file("results.csv", "solver,Status,benchmark,HASH,seconds\n"
-                                                     "x,SAT,\"odd, name.cnf\"," +
-                                                         hash_a +
-                                                         ",1.5\n"
-                                                         "x,unknown,slow.cnf," +
-                                                         hash_b +
-                                                         ",5000\n"
-                                                         "\n"
-                                                         "x, unsat ,\"say \"\"no\"\".cnf\",,3\n"
-                                                         "x,sat,,\"" +
-                                                         hash_c + "\",2\n");
-  // "benchmark" names no column this reader knows: the rows are known by their hash alone, and
-  // the third by nothing: a refusal. Rename it "instance" and every row is taken.
+  const std::string rows = "x,SAT,\"odd, name.cnf\"," + hash_a + ",1.5\n" + //
+                           "x,unknown,slow.cnf," + hash_b + ",5000\n" +     //
+                           "\n" +                                           //
+                           "x, unsat ,\"say \"\"no\"\".cnf\",,3\n" +        //
+                           "x,sat,,\"" + hash_c + "\",2\n";
+  // "benchmark" names no column this reader knows: the records are known by their hash alone,
+  // and the third by nothing, which is refused. Named "instance", every record is taken.
+  const std::string unnamed = folder.file("results.csv", "solver,Status,benchmark,HASH,s\n" + rows);
   ExpectedStatuses statuses;
   std::string error;
-  EXPECT_FALSE(statuses.read_file(csv, error));
-  EXPECT_EQ(error, csv + ":5: no hash and no instance path");
+  EXPECT_FALSE(statuses.read_file(unnamed, error));
+  EXPECT_EQ(error, unnamed + ":5: no hash and no instance path");
 
-  const std::string named = folder.file("named.csv", "solver,Status,instance,HASH,seconds\n"
-                                                     "x,SAT,\"odd, name.cnf\"," +
-                                                         hash_a +
-                                                         ",1.5\n"
-                                                         "x,unknown,slow.cnf," +
-                                                         hash_b +
-                                                         ",5000\n"
-                                                         "\n"
-                                                         "x, unsat ,\"say \"\"no\"\".cnf\",,3\n"
-                                                         "x,sat,,\"" +
-                                                         hash_c + "\",2\n");
+  const std::string named = folder.file("named.csv", "solver,Status,instance,HASH,s\n" + rows);
   const ExpectedStatuses table = read_or_fail(named);
   EXPECT_EQ(status_of(table, hash_a, "/x.cnf"), "sat");
   EXPECT_EQ(status_of(table, "", folder.path() + "/odd, name.cnf"), "sat");
