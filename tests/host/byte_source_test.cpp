@@ -19,20 +19,12 @@ namespace {
 struct Form {
   const char* file;
   Compression compression;
-  const char* hash; // from tests/fixtures/instances/README.md, computed with coreutils
 };
 
 const Form kForms[] = {
-    {"sat-plain.cnf", Compression::none,
-     "b9140c91d3518c18089910e8eeed86a2119e7401fbb3305458d70283e3e6bf69"},
-    {"sat-gzip.cnf.gz", Compression::gzip,
-     "f6197e09bf969d32fcde718ecc9dce930d8d2ce17a240025ac9abbc6d3756db4"},
-    {"sat-xz.cnf.xz", Compression::xz,
-     "29714236041f73231823ff1d66ec4b7905c3ab373b750c16d22074b621654a36"},
-    {"sat-bzip2.cnf.bz2", Compression::bzip2,
-     "eee2e6da316a8b12acbb31607511df124a2395d488c9525f922a2da552109b4c"},
-    {"sat-zstd.cnf.zst", Compression::zstd,
-     "fe33a3411678906638edba554eeae457ab5483e08968a4677a201512f1698913"},
+    {"sat-plain.cnf", Compression::none},    {"sat-gzip.cnf.gz", Compression::gzip},
+    {"sat-xz.cnf.xz", Compression::xz},      {"sat-bzip2.cnf.bz2", Compression::bzip2},
+    {"sat-zstd.cnf.zst", Compression::zstd},
 };
 const Form* const kCompressed = kForms + 1;
 
@@ -76,7 +68,7 @@ TEST(ByteSource, EveryFormReadsToTheInstanceCoreutilsHashed) {
         satisfiability::read_dimacs(source->stream(), error);
     ASSERT_TRUE(challenge) << form.file << ": " << error;
     EXPECT_EQ(challenge->num_variables, 20u) << form.file;
-    EXPECT_EQ(instance_hash(*challenge), form.hash) << form.file;
+    EXPECT_EQ(instance_hash(*challenge), test::fixture_hash(form.file)) << form.file;
   }
 }
 

@@ -8,23 +8,6 @@
 namespace kel::host {
 namespace {
 
-struct Instance {
-  const char* name;
-  const char* hash;
-  const char* status;
-};
-// tests/fixtures/instances/README.md
-const Instance kInstances[] = {
-    {"sat-plain.cnf", "b9140c91d3518c18089910e8eeed86a2119e7401fbb3305458d70283e3e6bf69", "sat"},
-    {"sat-gzip.cnf.gz", "f6197e09bf969d32fcde718ecc9dce930d8d2ce17a240025ac9abbc6d3756db4", "sat"},
-    {"sat-xz.cnf.xz", "29714236041f73231823ff1d66ec4b7905c3ab373b750c16d22074b621654a36", "sat"},
-    {"sat-bzip2.cnf.bz2", "eee2e6da316a8b12acbb31607511df124a2395d488c9525f922a2da552109b4c",
-     "sat"},
-    {"sat-zstd.cnf.zst", "fe33a3411678906638edba554eeae457ab5483e08968a4677a201512f1698913", "sat"},
-    {"more/unsat-pigeons.cnf", "32dde0cce820e18e304e5cb126ccf529376408a790a3b16b6de5dbe5bb67994e",
-     "unsat"},
-};
-
 ExpectedStatuses read_or_fail(const std::string& path) {
   ExpectedStatuses statuses;
   std::string error;
@@ -43,14 +26,15 @@ std::string status_of(const ExpectedStatuses& statuses, std::string_view hash,
 TEST(ExpectedStatus, TheCommittedFilesCoverTheCommittedSet) {
   for (const char* file : {"expected.csv", "expected.jsonl"}) {
     const ExpectedStatuses statuses = read_or_fail(test::fixture(file));
-    for (const Instance& instance : kInstances)
+    for (const test::FixtureInstance& instance : test::kFixtureInstances)
       EXPECT_EQ(status_of(statuses, instance.hash, test::fixture(instance.name)), instance.status)
           << file << ": " << instance.name;
     // An entry by path matches the instance however its path is spelled; one by hash matches
     // whatever its path.
     const std::string set = test::fixture_set();
     EXPECT_EQ(status_of(statuses, "", set + "/more/../more/./unsat-pigeons.cnf"), "unsat") << file;
-    EXPECT_EQ(status_of(statuses, kInstances[1].hash, "/elsewhere/renamed.cnf"), "sat") << file;
+    EXPECT_EQ(status_of(statuses, test::kFixtureInstances[1].hash, "/elsewhere/renamed.cnf"), "sat")
+        << file;
     EXPECT_EQ(status_of(statuses, std::string(64, '0'), "/elsewhere/other.cnf"), "none") << file;
   }
 }
