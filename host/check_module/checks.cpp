@@ -1,7 +1,9 @@
 #include "host/check_module/checks.h"
 
 #include "host/check_module/challenges.h"
+#include "host/check_module/check_line.h"
 #include "host/check_module/child_run.h"
+#include "host/check_module/file_checks.h"
 #include "host/check_module/module_file.h"
 #include "host/check_module/probe_call.h"
 #include "host/cli.h"
@@ -24,34 +26,13 @@ namespace {
 // Every call of the checks starts from this signature, so that two calls compare.
 constexpr std::uint64_t kStartSignature = 0x0123456789abcdefULL;
 
-const char* const kContractFunctions[] = {"entry_point", "help"};
-const char* const kContractCounters[] = {"__fuel_remaining", "__runtime_signature",
-                                         "__total_memory_usage", "__curr_memory_usage",
-                                         "__max_memory_usage"};
-
-bool is_contract_name(const std::string& name) {
-  for (const char* contract : kContractFunctions)
-    if (name == contract) return true;
-  for (const char* contract : kContractCounters)
-    if (name == contract) return true;
-  return false;
-}
-
-// Imports that would allocate behind the metered allocator's back.
-bool untracked_allocator(const std::string& name) {
-  static const std::regex pattern("(malloc|calloc|realloc|reallocarray|free|aligned_alloc|"
-                                  "posix_memalign|memalign|valloc|pvalloc|strdup|strndup|"
-                                  "_Zn[wa].*|_Zd[la].*)(@.*)?");
-  return std::regex_match(name, pattern);
-}
-
 // Texts that are not one JSON object: each must give an error value, and no delivery.
 std::vector<std::string> malformed_texts() {
-  return {"",           "   ",
-          "[]",         "null",
-          "{",          R"({"a": 1,})",
-          R"({"a" 1})", R"({1: 2})",
-          "{} x",       R"({"a": [)" + std::string(140, '[') + std::string(140, ']') + "]}"};
+  std::vector<std::string> texts = {"",           "   ",       "[]",  "null", "{", R"({"a": 1,})",
+                                    R"({"a" 1})", R"({1: 2})", "{} x"};
+  // Lists nested deeper than a reader's 127 levels.
+  texts.push_back(R"({"a": )" + std::string(140, '[') + std::string(140, ']') + "}");
+  return texts;
 }
 
 // Well-formed objects whose values no solver expects: each call must end normally (with an error
@@ -59,35 +40,6 @@ std::vector<std::string> malformed_texts() {
 const char* const kUnexpectedTexts[] = {
     R"({"cb": "fast"})",     R"({"cb": -1, "eps": 1e300})",   R"({"max_flips": 0})",
     R"({"max_flips": 1.5})", R"({"cb": {"eps": [1, null]}})", R"({"": null, "seed": true})"};
-
-enum class Outcome { ok, fail, skipped, varies };
-
-struct Line {
-  Outcome outcome;
-  std::string detail;
-};
-
-Line ok(std::string detail) {
-  return {Outcome::ok, std::move(detail)};
-}
-Line fail(std::string detail) {
-  return {Outcome::fail, std::move(detail)};
-}
-Line skipped(std::string detail) {
-  return {Outcome::skipped, std::move(detail)};
-}
-
-std::string shown(const std::string& text) {
-  return "'" + satisfiability::forms::printable(text, 60) + "'";
-}
-
-std::string joined(const std::vector<std::string>& items, std::size_t most = 12) {
-  std::string out;
-  for (std::size_t i = 0; i < items.size() && i < most; ++i)
-    out += (i == 0 ? "" : ", ") + items[i];
-  if (items.size() > most) out += " and " + std::to_string(items.size() - most) + " more";
-  return out;
-}
 
 class Checker {
 public:
@@ -98,9 +50,6 @@ public:
 
 private:
   // The checks, in the order they print.
-  Line exports();
-  Line other_exports();
-  Line imports();
   Line load();
   Line help();
   Line solve();
@@ -186,65 +135,6 @@ void Checker::print(const char* name, const Line& line) {
                      line.detail;
   write_stdout(satisfiability::forms::printable(text, 400) + "\n");
   flush_stdout();
-}
-
-Line Checker::exports() {
-  std::vector<std::string> problems;
-  std::vector<std::string> absent;
-  for (const char* name : kContractFunctions) {
-    const ExportedSymbol* symbol = file_->find(name);
-    if (symbol == nullptr)
-      absent.push_back(name);
-    else if (!symbol->function)
-      problems.push_back(std::string(name) + " is not a function");
-  }
-  for (const char* name : kContractCounters) {
-    const ExportedSymbol* symbol = file_->find(name);
-    if (symbol == nullptr)
-      absent.push_back(name);
-    else if (!symbol->object || symbol->size != 8)
-      problems.push_back(
-          std::string(name) + " is not an 8-byte object (" +
-          (symbol->function ? "a function" : std::to_string(symbol->size) + " bytes") + ")");
-  }
-  if (!absent.empty() || !problems.empty()) {
-    missing_ =
-        "module " + options_.path +
-        (absent.empty() ? " exports " + problems.front() : " does not export " + joined(absent));
-    if (!absent.empty()) problems.insert(problems.begin(), "missing " + joined(absent));
-    return fail(joined(problems));
-  }
-  // The load values the file fixes.
-  auto value = [&](const char* name) { return file_->find(name)->value_at_load; };
-  if (value("__fuel_remaining") != std::uint64_t{10000})
-    problems.push_back("__fuel_remaining is not 10000 at load");
-  for (const char* name : {"__total_memory_usage", "__curr_memory_usage", "__max_memory_usage"})
-    if (value(name) != std::uint64_t{0})
-      problems.push_back(std::string(name) + " is not 0 at load");
-  if (!value("__runtime_signature"))
-    problems.push_back("__runtime_signature is not fixed in the file");
-  if (!problems.empty()) return fail(joined(problems));
-  return ok("entry_point and help are functions; __fuel_remaining (10000 at load), "
-            "__runtime_signature (" +
-            std::to_string(*value("__runtime_signature")) +
-            ") and the three memory counters (0) are 8-byte objects whose load values the file "
-            "fixes");
-}
-
-Line Checker::other_exports() {
-  std::vector<std::string> others;
-  for (const ExportedSymbol& symbol : file_->exports)
-    if (!is_contract_name(symbol.name)) others.push_back(symbol.name);
-  return ok(others.empty() ? "none" : joined(others));
-}
-
-Line Checker::imports() {
-  std::vector<std::string> untracked;
-  for (const std::string& name : file_->imports)
-    if (untracked_allocator(name)) untracked.push_back(name);
-  if (!untracked.empty())
-    return fail("imports an allocator the memory counters do not see: " + joined(untracked));
-  return ok("allocates through the host's __kel_* functions only");
 }
 
 Line Checker::load() {
@@ -535,13 +425,12 @@ int Checker::run() {
   file_ = read_module_file(options_.path, error);
   if (!file_) input_error(error);
   // A file that exports none of the contract is not a module at all.
-  const auto contract = [&](const ExportedSymbol& symbol) { return is_contract_name(symbol.name); };
-  if (std::none_of(file_->exports.begin(), file_->exports.end(), contract))
+  if (!exports_any_contract_name(*file_))
     input_error(options_.path + " is not a kel module: it exports none of entry_point, help, "
                                 "__fuel_remaining, __runtime_signature and the memory counters");
-  print("exports", exports());
-  print("other exports", other_exports());
-  print("imports", imports());
+  print("exports", check_exports(*file_, options_.path, missing_));
+  print("other exports", check_other_exports(*file_));
+  print("imports", check_imports(*file_));
   struct Named {
     const char* name;
     Line (Checker::*check)();

@@ -156,7 +156,7 @@ std::optional<ModuleFile> read_module_file(const std::string& path, std::string&
     exported.function = type == STT_FUNC || type == STT_GNU_IFUNC;
     exported.object = type == STT_OBJECT;
     exported.size = symbol.st_size;
-    if (exported.object && exported.size == 8)
+    if (exported.object && exported.size >= 8)
       exported.value_at_load = value_at_load(file, sections, symbol.st_value);
     module.exports.push_back(exported);
   }

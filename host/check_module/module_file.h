@@ -1,7 +1,7 @@
 // What a module's file says before anything of it runs: its dynamic symbols, read from the ELF
 // file itself. Exports are the defined symbols of global or weak binding and default visibility,
 // each with its kind, size and, for an object whose bytes the file holds (or a zero-filled one),
-// the 64-bit value it has when the library is loaded. Imports are the undefined symbols.
+// the 64-bit value it starts with when the library is loaded. Imports are the undefined symbols.
 #pragma once
 
 #include <cstdint>
@@ -16,9 +16,9 @@ struct ExportedSymbol {
   bool function = false;
   bool object = false;
   std::uint64_t size = 0;
-  // For an 8-byte object: its value at load, when the file fixes it (initialised data, or a
-  // zero-filled section). Absent when it is set at load by a relocation or lies nowhere in the
-  // file's sections.
+  // For an object of 8 bytes or more: the 64-bit value of its first 8 at load, when the file
+  // fixes it (initialised data, or a zero-filled section). Absent when it is set at load by a
+  // relocation or lies nowhere in the file's sections.
   std::optional<std::uint64_t> value_at_load;
 };
 
