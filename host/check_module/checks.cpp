@@ -25,6 +25,8 @@ namespace {
 
 // Every call of the checks starts from this signature, so that two calls compare.
 constexpr std::uint64_t kStartSignature = 0x0123456789abcdefULL;
+// A budget no refusal of a text comes near.
+constexpr std::int64_t kAmpleBudget = std::int64_t{1} << 50;
 
 // Texts that are not one JSON object: each must give an error value, and no delivery.
 std::vector<std::string> malformed_texts() {
@@ -338,7 +340,8 @@ Line Checker::refused_allocations() {
 Line Checker::malformed_hyperparameters() {
   const std::vector<std::string> texts = malformed_texts();
   for (const std::string& text : texts) {
-    CallSetup setup = setup_for(early_, options_.budget);
+    // The solver must not run: the budget need only cover the text's refusal, whatever --fuel.
+    CallSetup setup = setup_for(early_, std::max(options_.budget, kAmpleBudget));
     setup.text = text;
     setup.text_capacity = text.size();
     ChildRun run;
