@@ -26,11 +26,11 @@
 // step at the first size comes from the same two limits, without callgrind.
 //
 // Then the targets, each figure beside its own, and a plain word when one is missed (the exit
-// status is then 1): metered / plain wall time at most --target (1.03, the median of 9 rounds at
-// 10^5 variables in make bench); with --callgrind, metered / plain instructions per step at most
-// 1.10 (aiming for 1.09), over a whole entry_point at most 1.219 (the register form's, before
-// chord counters), and fuel per step at 10^4 below 1101 (its figure before loops were charged by
-// counting).
+// status is then 1): without --callgrind, metered / plain wall time at most --target (1.03, the
+// median of 9 rounds at 10^5 variables in make bench); with it, metered / plain instructions per
+// step at most 1.10 (aiming for 1.09), over a whole entry_point at most 1.219 (the register
+// form's, before chord counters), and fuel per step at 10^4 below 1101 (its figure before loops
+// were charged by counting).
 #include "bench/callgrind_totals.h"
 #include "bench/solver/bench_entry.h"
 #include "host/lib/module.h"
@@ -199,7 +199,7 @@ std::optional<double> per_step(const char* path, std::uint64_t n, std::uint64_t 
 // A figure beside its target; false when the target is missed.
 bool against(const char* what, double figure, double target, const char* aim) {
   const bool met = figure <= target;
-  std::printf("  %-64s %9.3f  target at most %.2f%s: %s\n", what, figure, target, aim,
+  std::printf("  %-64s %9.3f  target at most %.5g%s: %s\n", what, figure, target, aim,
               met ? "met" : "MISSED");
   return met;
 }
@@ -325,9 +325,12 @@ int main(int argc, char** argv) {
       }
       std::printf("\n");
     }
-    std::snprintf(what, sizeof what, "wall time metered / plain, %llu variables (median of %d)",
-                  static_cast<unsigned long long>(n), rounds);
-    targets.push_back({what, median(builds[1].seconds) / plain, target, ""});
+    // A run for callgrind's counts prints its wall times beside them, but checks the counts only.
+    if (!callgrind) {
+      std::snprintf(what, sizeof what, "wall time metered / plain, %llu variables (median of %d)",
+                    static_cast<unsigned long long>(n), rounds);
+      targets.push_back({what, median(builds[1].seconds) / plain, target, ""});
+    }
     if (callgrind && instructions[0] > 0 && instructions[1] > 0) {
       std::snprintf(what, sizeof what,
                     "instructions of entry_point metered / plain, %llu variables",
