@@ -57,9 +57,9 @@ bench-peers: build
 fuzz: deps
 	@scripts/fuzz
 
-# Runs the training workloads through the counting build of the module and writes
-# meter/profile/velunder.profile, which the metered build takes; commit it with the change of
-# the module's code that made the old one stale. Builds only what it needs, not the module a
+# Runs the training workloads through the counting build of each module that takes a profile and
+# writes meter/profile/<module>.profile, which its metered build takes; commit it with the change
+# of the module's code that made the old one stale. Builds only what it needs, not the module a
 # stale profile would stop.
 profile: deps
 	@if [ ! -f $(BUILD)/build.ninja ] || [ -n "$(strip $(CMAKE_FLAGS))" ]; then $(CONFIGURE); fi

@@ -14,7 +14,9 @@
 # Every source is listed by name, here or (the module base) in cmake/KelAddModule.cmake: a new
 # source file of the module is added to the list of its folder, and a new algorithm module lists
 # its own sources in a list of its own and passes it to kel_add_module with the namespace of its
-# solve_challenge and help (ALGORITHM), and joins KEL_INSTALLED_MODULES to be installed.
+# solve_challenge and help (ALGORITHM), and joins KEL_INSTALLED_MODULES to be installed; its
+# chord counters take a profile (PROFILE, trained by a kel_train_profile line in
+# meter/profile/CMakeLists.txt).
 
 set(KEL_ROOT ${PROJECT_SOURCE_DIR})
 
