@@ -9,7 +9,7 @@
 //   one of 10^5 variables at ratio 3750
 //   one of 10^4 variables at ratio 4000, which velunder solves through several restarts
 //
-// The hash keys are fixed (getrandom below), so the same module always gives the same
+// The hash keys are fixed (fixed_random_source.cpp), so the same module always gives the same
 // profile. A function is listed when its blocks ran at least one run in 10^5 of all; the rest
 // of a unit's functions ran too rarely for counters to pay. `make profile` runs it on each
 // module that has a profile.
@@ -23,17 +23,6 @@
 #include <fstream>
 #include <map>
 #include <string>
-#include <sys/types.h>
-
-// A module keys its hashed containers from the system's random source; the trainer stands in for
-// it (the module resolves getrandom from the executable first), so that every training takes the
-// same keys and counts the same runs.
-extern "C" ssize_t getrandom(void* buffer, size_t length, unsigned int) {
-  auto* bytes = static_cast<unsigned char*>(buffer);
-  for (size_t i = 0; i < length; ++i)
-    bytes[i] = static_cast<unsigned char>(0x6b ^ (i * 41));
-  return static_cast<ssize_t>(length);
-}
 
 namespace {
 

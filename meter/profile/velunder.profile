@@ -301,7 +301,7 @@ block 14 47
 block 19 47
 block 20 55216
 block 21 41412
-block 22 53535
+block 22 53911
 block 23 41412
 block 24 55216
 edge 3 1 42
@@ -309,7 +309,7 @@ edge 9 0 5
 edge 9 1 42
 edge 11 0 5
 edge 20 0 13804
-edge 22 1 12123
+edge 22 1 12499
 edge 24 0 42
 edge 24 1 55174
 function _ZN3kel7hashing14LearnedClauses6Reader4nextEv 34bed4ee1a166687
@@ -517,8 +517,8 @@ block 46 132058
 block 47 132053
 block 48 47
 block 49 132058
-block 50 41093
-block 51 121874
+block 50 41322
+block 51 126640
 block 52 74
 block 53 74
 block 55 74
@@ -553,7 +553,7 @@ block 83 855
 block 84 4
 block 86 71
 block 87 3
-block 88 121800
+block 88 126566
 block 89 132058
 block 90 131984
 block 91 132159
@@ -576,8 +576,8 @@ edge 40 1 47212
 edge 46 0 5
 edge 47 0 42
 edge 47 1 132011
-edge 49 0 90965
-edge 51 1 121800
+edge 49 0 90736
+edge 51 1 126566
 edge 57 0 74
 edge 57 1 54
 edge 60 1 69
@@ -597,8 +597,8 @@ edge 82 0 602
 edge 83 1 855
 edge 84 1 1
 edge 87 1 3
-edge 88 0 41019
-edge 88 1 80781
+edge 88 0 41248
+edge 88 1 85318
 edge 89 1 74
 edge 91 0 132159
 edge 92 0 132058

@@ -3,7 +3,9 @@
 // an empty profile (the static estimates choose), with a stale and wrong one, with every charge
 // point a counter and every countable loop counted, and the rmw form. On every challenge and at
 // every budget each build returns with the same fuel left and signature, or ends the process at
-// the same commit with the same line; calls that unwind to entry_point's guard included.
+// the same commit with the same line; calls that unwind to entry_point's guard included. The
+// binary stands in for the system's random source (meter/profile/fixed_random_source.cpp), so
+// that every build in every child takes the same hash keys and a search charges the same in all.
 #include "tests/hardening/host_calls.h"
 #include "tests/metered-module/metering_support.h"
 
@@ -13,17 +15,6 @@
 #include <memory>
 #include <optional>
 #include <set>
-#include <sys/types.h>
-
-// Every build keys its hashed containers from the system's random source, once per thread. The
-// test binary stands in for that source (a module resolves getrandom from the executable first),
-// so that every build in every child takes the same keys and a search charges the same in all.
-extern "C" ssize_t getrandom(void* buffer, size_t length, unsigned int) {
-  auto* bytes = static_cast<unsigned char*>(buffer);
-  for (size_t i = 0; i < length; ++i)
-    bytes[i] = static_cast<unsigned char>(0x5a ^ (i * 37));
-  return static_cast<ssize_t>(length);
-}
 
 namespace {
 
