@@ -7,6 +7,7 @@
 #   kel_module_static the same code as a static library (unmetered), for unit tests and
 #                     benchmarks that drive internal interfaces; they link the host allocator
 #                     (kel_host_allocator) for __kel_*
+#   kel_breakweight_static  breakweight's own sources beside it, for breakweight's unit tests
 #   kel_challenges    the challenge definitions and text forms as a plain library for programs
 #                     (the host, tests): it allocates through the C library, counts nothing
 #
@@ -49,6 +50,16 @@ kel_source_list(KEL_VELUNDER_SOURCES kel-algorithms/src
   satisfiability/velunder/setup.cpp
   satisfiability/velunder/solve_challenge.cpp
   satisfiability/velunder/step.cpp)
+# The breakweight solver: its own sources, and with velunder's clause preprocessing, which it
+# uses as it is, the module's.
+kel_source_list(KEL_BREAKWEIGHT_OWN_SOURCES kel-algorithms/src/satisfiability/breakweight
+  distribution.cpp
+  flip.cpp
+  search.cpp
+  settings.cpp
+  setup.cpp)
+set(KEL_BREAKWEIGHT_SOURCES ${KEL_BREAKWEIGHT_OWN_SOURCES}
+  ${KEL_ROOT}/kel-algorithms/src/satisfiability/velunder/preprocess_clauses.cpp)
 # The exported entry_point and help, the hyperparameter intake, the error objects.
 kel_source_list(KEL_BINARY_SOURCES kel-binary/src
   entry_point.cpp
@@ -149,6 +160,11 @@ kel_add_module(velunder_rmw SOURCES ${KEL_VELUNDER_SOURCES} METERED rmw)
 
 add_library(kel_module_static STATIC ${KEL_MODULE_SOURCES})
 target_include_directories(kel_module_static PUBLIC ${KEL_INCLUDE_DIRS})
+
+# breakweight's own code as a static library (unmetered) for its unit tests; the rest comes
+# from kel_module_static.
+add_library(kel_breakweight_static STATIC ${KEL_BREAKWEIGHT_OWN_SOURCES})
+target_link_libraries(kel_breakweight_static PUBLIC kel_module_static)
 
 add_library(kel_challenges STATIC
   ${KEL_CORE_SOURCES} ${KEL_CHALLENGE_SOURCES} ${KEL_TEXT_FORM_SOURCES}
