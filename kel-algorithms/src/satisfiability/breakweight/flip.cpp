@@ -37,8 +37,14 @@ void Solver::flip(std::uint32_t v) {
   std::uint8_t* const assignment = assignment_.data();
   const std::uint32_t* const start = occurrence_start_.data();
   const std::uint32_t* const occ = occurrences_.data();
-  ClauseState* const states = states_.data();
+  std::uint64_t* const states = states_.data();
   std::uint32_t* const breaks = breaks_.data();
+  // A clause whose count is not 1 moves the sink entry past the variables instead of a break
+  // count, so that the walks test the count once for the break counts and once for the
+  // unsatisfied list: in the metered module that charges 7 instructions a flip less than a
+  // three-way branch (at 10^4 variables).
+  const std::uint32_t sink = static_cast<std::uint32_t>(breaks_.size() - 1);
+  const std::uint64_t v_high = static_cast<std::uint64_t>(v) << 32;
 
   // Slot 2v is true when v is: after the flip, slot 2v + (old value) is the true one.
   const std::uint32_t was_true = assignment[v];
@@ -49,26 +55,20 @@ void Solver::flip(std::uint32_t v) {
   std::uint32_t made_true = 0;
   for (std::uint32_t p = start[turns_true], e = start[turns_true + 1]; p < e; ++p) {
     const std::uint32_t c = occ[p];
-    ClauseState& s = states[c];
-    if (s.true_count == 0) {
+    const std::uint64_t s = states[c];
+    states[c] = (s + 1) ^ v_high;
+    --breaks[true_count(s) == 1 ? true_xor(s) : sink];
+    if (true_count(s) == 0) {
       remove_unsatisfied(c);
       ++made_true;
-    } else if (s.true_count == 1) {
-      --breaks[s.true_xor];
     }
-    ++s.true_count;
-    s.true_xor ^= v;
   }
   for (std::uint32_t p = start[turns_false], e = start[turns_false + 1]; p < e; ++p) {
     const std::uint32_t c = occ[p];
-    ClauseState& s = states[c];
-    --s.true_count;
-    s.true_xor ^= v;
-    if (s.true_count == 0) {
-      add_unsatisfied(c);
-    } else if (s.true_count == 1) {
-      ++breaks[s.true_xor];
-    }
+    const std::uint64_t s = (states[c] - 1) ^ v_high;
+    states[c] = s;
+    ++breaks[true_count(s) == 1 ? true_xor(s) : sink];
+    if (true_count(s) == 0) add_unsatisfied(c);
   }
   breaks[v] = made_true;
 }

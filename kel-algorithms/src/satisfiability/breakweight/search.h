@@ -9,16 +9,18 @@
 // with probability proportional to f(break) (distribution.h). A try ends after
 // settings.max_flips flips, and the next one draws a new assignment.
 //
-// Every draw comes from one ChaCha12 generator seeded with seed bytes 0..7 (read little-endian,
-// through chacha12_from_u64): a coin is draw_bernoulli(0.5), the clause is uniform_int_single over
-// the positions of the unsatisfied list, the variable uniform_int_single below the clause's sum
-// of weights. The search keeps no hashed state: its course, and so its fuel in the metered
-// module, depends only on the clauses, num_variables, seed bytes 0..7 and the settings.
+// Every draw comes from one Xoshiro256++ generator, xoshiro_from_u64 of seed bytes 0..7 read
+// little-endian: a coin is draw_bernoulli(0.5), the clause is uniform_int_single over the
+// positions of the unsatisfied list, the variable uniform_int_single below the clause's sum of
+// weights. (A flip takes two or three 64-bit draws; ChaCha12's cost a flip about a quarter of its
+// instructions, Xoshiro256++'s a few percent.) The search keeps no hashed state: its course, and
+// so its fuel in the metered module, depends only on the clauses, num_variables, seed bytes 0..7
+// and the settings.
 #pragma once
 
 #include "kel-algorithms/src/satisfiability/breakweight/distribution.h"
 #include "kel-algorithms/src/satisfiability/breakweight/settings.h"
-#include "kel-challenges/src/random/chacha12.h"
+#include "kel-challenges/src/random/xoshiro256pp.h"
 #include "kel-challenges/src/satisfiability/challenge.h"
 
 #include <cstdint>
@@ -51,7 +53,7 @@ struct SearchResult {
   std::uint64_t tries = 0;              // tries started (1 for a search that succeeds in its first)
   std::uint64_t longest_clause = 0;     // of the working list
   Distribution distribution{};          // the one the search used
-  random::ChaCha12Generator generator;  // the generator as the search left it
+  random::Xoshiro256ppGenerator generator; // the generator as the search left it
 };
 
 SearchResult search(const satisfiability::Challenge& challenge, const SearchOptions& options);

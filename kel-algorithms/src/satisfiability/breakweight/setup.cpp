@@ -19,7 +19,7 @@ Solver::Solver(const Challenge& challenge, const SearchOptions& options)
     : challenge_(challenge), options_(options), num_variables_(challenge.num_variables) {}
 
 bool Solver::set_up(SearchResult& result) {
-  generator_ = random::chacha12_from_u64(load_le64(challenge_.seed.bytes));
+  generator_ = random::xoshiro_from_u64(load_le64(challenge_.seed.bytes));
 
   const std::uint64_t n = num_variables_;
   Vec<Clause> working;
@@ -58,8 +58,8 @@ bool Solver::set_up(SearchResult& result) {
 
   const std::uint64_t span = (occurrence_start_.size() - 1) / 2; // variables the clauses name
   assignment_ = Vec<std::uint8_t>::zeroed(n);
-  states_ = Vec<ClauseState>::zeroed(clause_count_);
-  breaks_ = Vec<std::uint32_t>::zeroed(span);
+  states_ = Vec<std::uint64_t>::zeroed(clause_count_);
+  breaks_ = Vec<std::uint32_t>::zeroed(span + 1);
   unsatisfied_ = Vec<std::uint32_t>::zeroed(clause_count_);
   unsatisfied_position_ = Vec<std::uint32_t>::zeroed(clause_count_);
   start_try();
@@ -131,25 +131,26 @@ void Solver::start_try() {
 
   const std::uint32_t* const lits = literals_.data();
   const std::uint32_t* const clause_start = clause_start_.data();
-  ClauseState* const states = states_.data();
+  std::uint64_t* const states = states_.data();
   std::uint32_t* const breaks = breaks_.data();
   std::memset(breaks, 0, breaks_.size() * sizeof(std::uint32_t));
   unsatisfied_count_ = 0;
   for (std::uint32_t c = 0; c < clause_count_; ++c) {
-    ClauseState s{0, 0};
+    std::uint32_t count = 0;
+    std::uint32_t x = 0;
     for (std::uint32_t j = clause_start[c]; j < clause_start[c + 1]; ++j) {
       const std::uint32_t v = variable_of_slot(lits[j]);
       // Slot 2v is true when v is, slot 2v + 1 when it is not.
       if (assignment[v] != (lits[j] & 1)) {
-        ++s.true_count;
-        s.true_xor ^= v;
+        ++count;
+        x ^= v;
       }
     }
-    states[c] = s;
-    if (s.true_count == 0) {
+    states[c] = static_cast<std::uint64_t>(x) << 32 | count;
+    if (count == 0) {
       add_unsatisfied(c);
-    } else if (s.true_count == 1) {
-      ++breaks[s.true_xor];
+    } else if (count == 1) {
+      ++breaks[x];
     }
   }
 }

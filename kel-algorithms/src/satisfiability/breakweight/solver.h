@@ -10,8 +10,8 @@
 // A flip never reads a clause's literals, apart from those of the clause it repairs: each
 // clause keeps its number of true literals and the XOR of their variables, which is the one
 // true variable itself while the count is 1. So a flip walks the clauses of the variable's two
-// literals and touches 8 bytes of each; a break count changes only where a clause's count
-// passes between 0, 1 and 2.
+// literals and reads and writes one 8-byte word of each; a break count changes only where a
+// clause's count passes between 0, 1 and 2.
 #pragma once
 
 #include "kel-algorithms/src/satisfiability/breakweight/search.h"
@@ -36,10 +36,15 @@ inline std::uint32_t variable_of_slot(std::uint32_t slot) {
   return slot >> 1;
 }
 
-struct ClauseState {
-  std::uint32_t true_count; // true literals
-  std::uint32_t true_xor;   // XOR of the variables of the true literals
-};
+// A clause's state in one word: its number of true literals in the low half, the XOR of their
+// variables in the high half. A literal of v turning true or false changes the word by
+// (+1 or -1) ^ (v << 32).
+inline std::uint32_t true_count(std::uint64_t state) {
+  return static_cast<std::uint32_t>(state);
+}
+inline std::uint32_t true_xor(std::uint64_t state) {
+  return static_cast<std::uint32_t>(state >> 32);
+}
 
 class Solver {
 public:
@@ -76,7 +81,7 @@ private:
   const SearchOptions& options_;
   const std::uint64_t num_variables_;
 
-  random::ChaCha12Generator generator_; // the only source of draws
+  random::Xoshiro256ppGenerator generator_; // the only source of draws
 
   // ---- Assignment
   Vec<std::uint8_t> assignment_; // value of each variable, 0 or 1
@@ -93,8 +98,11 @@ private:
   Vec<std::uint32_t> occurrences_;
 
   // ---- The state of a try
-  Vec<ClauseState> states_;                 // by clause
-  Vec<std::uint32_t> breaks_;               // by variable: clauses whose only true literal is its
+  Vec<std::uint64_t> states_; // by clause: true count and XOR
+  // By variable: clauses whose only true literal is its. One entry more, past the variables:
+  // where the flips add and take away when no variable's count changes, so that they need not
+  // branch.
+  Vec<std::uint32_t> breaks_;
   Vec<std::uint32_t> unsatisfied_;          // room for every clause; the first count are listed
   Vec<std::uint32_t> unsatisfied_position_; // by clause: its place there while listed
   std::uint32_t unsatisfied_count_ = 0;

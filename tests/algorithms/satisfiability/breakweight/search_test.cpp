@@ -15,8 +15,12 @@ namespace {
 using breakweight::SearchOptions;
 using breakweight::SearchResult;
 using breakweight::Settings;
-using random::ChaCha12Generator;
+using random::Xoshiro256ppGenerator;
 using Bools = std::vector<bool>;
+
+bool same_state(const Xoshiro256ppGenerator& a, const Xoshiro256ppGenerator& b) {
+  return std::equal(std::begin(a.s), std::end(a.s), std::begin(b.s));
+}
 
 std::uint64_t seed_word_of(const Challenge& c) {
   std::uint64_t word = 0;
@@ -38,13 +42,13 @@ struct ModelRun {
   bool refuted = false;
   bool solved_by_preprocessing = false;
   std::uint64_t tries = 0;
-  ChaCha12Generator generator;
+  Xoshiro256ppGenerator generator;
 };
 
 ModelRun model_search(const Challenge& c, const Settings& settings, std::uint64_t max_total) {
   ModelRun run;
   const std::size_t n = c.num_variables;
-  ChaCha12Generator g = random::chacha12_from_u64(seed_word_of(c));
+  Xoshiro256ppGenerator g = random::xoshiro_from_u64(seed_word_of(c));
   Vec<Clause> simplified;
   const velunder::PreprocessResult pre =
       velunder::preprocess_clauses_from(c.clauses, simplified, n);
@@ -221,7 +225,7 @@ TEST(Search, AgreesWithThePlainModelFlipForFlip) {
     EXPECT_EQ(r.solved_by_preprocessing, model.solved_by_preprocessing);
     EXPECT_EQ(r.flips, model.flips.size());
     EXPECT_EQ(r.tries, model.tries);
-    EXPECT_TRUE(same_stream_position(r.generator, model.generator));
+    EXPECT_TRUE(same_state(r.generator, model.generator));
     if (r.satisfied) EXPECT_TRUE(satisfies(c, to_bools(r.assignment)));
     searched += !model.flips.empty();
     solved += r.satisfied && !model.flips.empty();
@@ -316,7 +320,7 @@ TEST(Search, EdgeCases) {
       EXPECT_TRUE(satisfies(c, to_bools(r.assignment))) << k.label;
     }
     if (k.refuted || k.by_preprocessing) // decided without a draw
-      EXPECT_TRUE(same_stream_position(r.generator, random::chacha12_from_u64(77))) << k.label;
+      EXPECT_TRUE(same_state(r.generator, random::xoshiro_from_u64(77))) << k.label;
   }
 }
 
