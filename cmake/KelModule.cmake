@@ -13,7 +13,7 @@
 #
 # Every source is listed by name below: a new source file of the module is added to the list of
 # its folder, and a new algorithm module lists its own sources in a list of its own and passes
-# it to kel_add_module.
+# it to kel_add_module with the namespace of its solve_challenge and help (ALGORITHM).
 
 set(KEL_ROOT ${PROJECT_SOURCE_DIR})
 
@@ -60,7 +60,8 @@ kel_source_list(KEL_BREAKWEIGHT_OWN_SOURCES kel-algorithms/src/satisfiability/br
   setup.cpp)
 set(KEL_BREAKWEIGHT_SOURCES ${KEL_BREAKWEIGHT_OWN_SOURCES}
   ${KEL_ROOT}/kel-algorithms/src/satisfiability/velunder/preprocess_clauses.cpp)
-# The exported entry_point and help, the hyperparameter intake, the error objects.
+# The module kit around an algorithm (kel-binary/include/kel/module.h): the exported entry_point
+# and help, the hyperparameter intake, the error objects.
 kel_source_list(KEL_BINARY_SOURCES kel-binary/src
   entry_point.cpp
   error_value.cpp
@@ -70,7 +71,9 @@ kel_source_list(KEL_RUNTIME_SOURCES runtime
   counters.cpp
   metered_allocator.cpp)
 
-# The velunder module's sources, in link order (also the static library's and the fuzzers').
+# The velunder module's sources, in link order (also the static library's and the fuzzers'), and
+# the namespace of its algorithm, which the kit's entry point calls.
+set(KEL_VELUNDER_ALGORITHM kel::velunder)
 set(KEL_MODULE_SOURCES
   ${KEL_CORE_SOURCES} ${KEL_CHALLENGE_SOURCES} ${KEL_VELUNDER_SOURCES} ${KEL_BINARY_SOURCES}
   ${KEL_RUNTIME_SOURCES})
@@ -89,16 +92,18 @@ add_library(kel_commit OBJECT ${KEL_ROOT}/runtime/commit.cpp)
 target_include_directories(kel_commit PRIVATE ${KEL_INCLUDE_DIRS})
 target_compile_options(kel_commit PRIVATE ${KEL_MODULE_COMPILE_OPTIONS})
 
-# kel_add_module(<name> SOURCES <file>... [METERED register|rmw|off] [EXTRA <file>...]
-#                [EXPORTS <version script>] [RUNTIME_ONLY])
+# kel_add_module(<name> [ALGORITHM <namespace>] SOURCES <file>... [METERED register|rmw|off]
+#                [EXTRA <file>...] [EXPORTS <version script>] [RUNTIME_ONLY])
 #
 # A shared library of module code, lib<name>.so: hidden symbols, no static initialisers, the
 # runtime's commit routines, every function metered by the kel_meter pass in the form METERED
 # names (default register; off builds the same code without the pass).
 #
+#   ALGORITHM     the C++ namespace whose solve_challenge and help the kit's entry point calls
+#                 (kel-binary/include/kel/module.h); default ${KEL_VELUNDER_ALGORITHM}.
 #   SOURCES       the algorithm's own sources (for velunder: ${KEL_VELUNDER_SOURCES}). Every
 #                 module also gets the module base: the core, the challenge definitions, the
-#                 exported entry_point and help, the counters and the metered allocator.
+#                 kit's entry_point and help, the counters and the metered allocator.
 #   EXTRA         sources of this build alone, after the rest (a benchmark's own entry).
 #   EXPORTS       the version script of the exported names; default runtime/exports.map, the
 #                 seven names of the host contract.
@@ -108,9 +113,12 @@ target_compile_options(kel_commit PRIVATE ${KEL_MODULE_COMPILE_OPTIONS})
 # The library resolves __kel_* from its host when it is loaded. Metered objects are rebuilt
 # when the pass changes.
 function(kel_add_module name)
-  cmake_parse_arguments(ARG "RUNTIME_ONLY" "METERED;EXPORTS" "SOURCES;EXTRA" ${ARGN})
+  cmake_parse_arguments(ARG "RUNTIME_ONLY" "ALGORITHM;METERED;EXPORTS" "SOURCES;EXTRA" ${ARGN})
   if(ARG_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "kel_add_module(${name}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
+  endif()
+  if(NOT DEFINED ARG_ALGORITHM)
+    set(ARG_ALGORITHM ${KEL_VELUNDER_ALGORITHM})
   endif()
   if(NOT DEFINED ARG_METERED)
     set(ARG_METERED register)
@@ -133,6 +141,9 @@ function(kel_add_module name)
   add_library(${name}_objects OBJECT ${sources})
   target_include_directories(${name}_objects PRIVATE ${KEL_INCLUDE_DIRS})
   target_compile_options(${name}_objects PRIVATE ${KEL_MODULE_COMPILE_OPTIONS})
+  if(NOT ARG_RUNTIME_ONLY)
+    target_compile_definitions(${name}_objects PRIVATE KEL_ALGORITHM=${ARG_ALGORITHM})
+  endif()
   if(NOT ARG_METERED STREQUAL "off")
     target_compile_options(${name}_objects PRIVATE -fpass-plugin=$<TARGET_FILE:kel_meter>)
     if(ARG_METERED STREQUAL "rmw")
@@ -160,6 +171,7 @@ kel_add_module(velunder_rmw SOURCES ${KEL_VELUNDER_SOURCES} METERED rmw)
 
 add_library(kel_module_static STATIC ${KEL_MODULE_SOURCES})
 target_include_directories(kel_module_static PUBLIC ${KEL_INCLUDE_DIRS})
+target_compile_definitions(kel_module_static PRIVATE KEL_ALGORITHM=${KEL_VELUNDER_ALGORITHM})
 
 # breakweight's own code as a static library (unmetered) for its unit tests; the rest comes
 # from kel_module_static.
