@@ -1,9 +1,12 @@
-# The solver module and the libraries built from the same sources.
+# The solver modules and the libraries built from the same sources.
 #
 #   velunder          libvelunder.so, every function metered by the kel_meter pass
 #   velunder_plain    libvelunder_plain.so, the same code without the pass
 #   velunder_rmw      libvelunder_rmw.so, metered with the pass's read-modify-write form (for
 #                     the metering benchmark; same figures as velunder)
+#   breakweight       libbreakweight.so, the second solver (kel-algorithms/src/satisfiability/
+#                     breakweight), metered; breakweight_plain, libbreakweight_plain.so, without
+#                     the pass
 #   kel_module_static the same code as a static library (unmetered), for unit tests and
 #                     benchmarks that drive internal interfaces; they link the host allocator
 #                     (kel_host_allocator) for __kel_*
@@ -57,7 +60,8 @@ kel_source_list(KEL_BREAKWEIGHT_OWN_SOURCES kel-algorithms/src/satisfiability/br
   flip.cpp
   search.cpp
   settings.cpp
-  setup.cpp)
+  setup.cpp
+  solve_challenge.cpp)
 set(KEL_BREAKWEIGHT_SOURCES ${KEL_BREAKWEIGHT_OWN_SOURCES}
   ${KEL_ROOT}/kel-algorithms/src/satisfiability/velunder/preprocess_clauses.cpp)
 # The module kit around an algorithm (kel-binary/include/kel/module.h): the exported entry_point
@@ -168,6 +172,9 @@ endfunction()
 kel_add_module(velunder SOURCES ${KEL_VELUNDER_SOURCES})
 kel_add_module(velunder_plain SOURCES ${KEL_VELUNDER_SOURCES} METERED off)
 kel_add_module(velunder_rmw SOURCES ${KEL_VELUNDER_SOURCES} METERED rmw)
+kel_add_module(breakweight ALGORITHM kel::breakweight SOURCES ${KEL_BREAKWEIGHT_SOURCES})
+kel_add_module(breakweight_plain ALGORITHM kel::breakweight SOURCES ${KEL_BREAKWEIGHT_SOURCES}
+  METERED off)
 
 add_library(kel_module_static STATIC ${KEL_MODULE_SOURCES})
 target_include_directories(kel_module_static PUBLIC ${KEL_INCLUDE_DIRS})
