@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# The libraries the host reads compressed files and writes charts with (zlib, xz, bzip2, zstd,
+# expat) link into the host alone: a module needs none of them. Checks each built module's
+# dynamic section, and that the host does load them.
+# Usage: module_dependencies_test.sh KEL_EXECUTABLE MODULE...
+set -u
+kel=$1
+shift
+failures=0
+host_only='lib(z|lzma|bz2|zstd|expat)\.so'
+needed() { readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'; }
+
+for module in "$@"; do
+  if needed "$module" | grep -Eq "^$host_only"; then
+    echo "FAIL: $module needs $(needed "$module" | grep -E "^$host_only" | tr '\n' ' ')"
+    failures=$((failures + 1))
+  fi
+done
+for library in libz libbz2 liblzma libzstd; do
+  needed "$kel" | grep -q "^$library\.so" || {
+    echo "FAIL: $kel does not load $library"
+    failures=$((failures + 1))
+  }
+done
+[ "$failures" -eq 0 ] && echo "modules need no host library: $*"
+exit "$failures"
