@@ -80,14 +80,20 @@ struct Run {
   std::uint64_t flips = 0;
 };
 
+// One search; it must leave nothing of the host allocator's behind.
 Run run_library(const Library& lib, const Challenge& c, std::uint64_t flips) {
   *lib.fuel_remaining = INT64_MAX;
+  const std::int64_t outstanding = kel::host::allocator_tally().outstanding_bytes;
   kel_bench_outcome outcome{};
   const auto start = Clock::now();
   lib.search(&c.record(), flips, &outcome);
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   if (outcome.failed) {
     std::fprintf(stderr, "%s: the search failed\n", lib.path);
+    std::exit(1);
+  }
+  if (kel::host::allocator_tally().outstanding_bytes != outstanding) {
+    std::fprintf(stderr, "%s: the search left host memory allocated\n", lib.path);
     std::exit(1);
   }
   return Run{seconds, outcome.steps};
