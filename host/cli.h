@@ -77,5 +77,6 @@ void add_generate_command(CLI::App& app);
 void add_verify_command(CLI::App& app);
 void add_bench_command(CLI::App& app);
 void add_report_command(CLI::App& app);
+void add_check_module_command(CLI::App& app);
 
 } // namespace kel::host

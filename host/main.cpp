@@ -75,6 +75,7 @@ int main(int argc, char** argv) {
   kel::host::add_verify_command(app);
   kel::host::add_bench_command(app);
   kel::host::add_report_command(app);
+  kel::host::add_check_module_command(app);
   if (argc == 1) {
     report(kel::host::what_to_run(app));
     return kel::host::exit_usage;

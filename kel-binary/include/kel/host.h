@@ -105,9 +105,9 @@ typedef struct kel_solution {
  * object text (the module does not check the encoding). A capacity of
  * KEL_HYPERPARAMETERS_ABSENT means no text; `ptr` and `len` are then not read. A capacity of 0
  * owns no buffer and nothing is released; any other capacity is a block of the host's
- * `__kel_alloc` of exactly that many bytes, alignment 1, that passes to the module. The solver
- * accepts any JSON object and ignores its contents; anything else is refused (see
- * `entry_point`). */
+ * `__kel_alloc` of exactly that many bytes, alignment 1, that passes to the module. A text that is
+ * not one JSON object is refused (see `entry_point`); what the object may hold is the algorithm's
+ * to say (velunder accepts any object and ignores its contents). */
 typedef struct kel_hyperparameters {
   uint64_t capacity;
   uint8_t* ptr;
@@ -143,7 +143,7 @@ typedef struct kel_callable_vtable {
 
 /* ---- Exported by the module ---- */
 
-/* Solves one challenge.
+/* Solves one challenge, with the algorithm the module was built with.
  *
  *   challenge              read only, during the call
  *   save_solution_context  passed unchanged to every `call` of the table
@@ -152,11 +152,12 @@ typedef struct kel_callable_vtable {
  *   hyperparameters        the record, read during the call; its text buffer passes to the
  *                          module (see kel_hyperparameters)
  *
- * Returns null when the solver succeeded. Returns the error "Panic occurred calling
- * solve_challenge" when the hyperparameters text is not a JSON object, or a literal is out of
- * range, or any other invariant of the module failed; a report of the cause (message and
- * source place) then goes to standard error, and every buffer of the call has been released.
- * The returned error belongs to the host.
+ * Returns null when the solver succeeded, or an error value of the algorithm's own (a refused
+ * hyperparameter, say). Returns the error "Panic occurred calling solve_challenge" when the
+ * hyperparameters text is not a JSON object, or a literal is out of range, or any other
+ * invariant of the module failed; a report of the cause (message and source place) then goes to
+ * standard error, and every buffer of the call has been released. The returned error belongs to
+ * the host.
  *
  * The search has no limit of its own: on an unsatisfiable challenge only the fuel budget ends
  * it, and then the call never returns (the process exits with status 87). When an allocator
@@ -165,8 +166,8 @@ KEL_EXPORT kel_error* entry_point(const kel_challenge* challenge, void* save_sol
                                   const kel_callable_vtable* save_solution_table,
                                   kel_hyperparameters* hyperparameters);
 
-/* Prints "No help information available.\n" on standard output. A failure while writing it
- * ends the process. */
+/* Prints the algorithm's help line on standard output (velunder's: "No help information
+ * available.\n"). A failure while writing it ends the process. */
 KEL_EXPORT void help(void);
 
 /* The counters. Each is a signed or unsigned 64-bit integer, updated by the module with
