@@ -38,7 +38,9 @@ Vec<std::uint64_t> break_weights(const Distribution& d, std::uint64_t max_break,
   for (std::uint64_t b = 0; b <= max_break; ++b) {
     const double scaled =
         std::nearbyint(top * std::exp(log_f(d, static_cast<double>(b)) - log_largest));
-    weights.push(scaled < 1.0 ? 1 : static_cast<std::uint64_t>(scaled));
+    // Not a number when f underflows to 0 over the whole range (an extreme cb): every weight
+    // is then 1.
+    weights.push(scaled >= 1.0 ? static_cast<std::uint64_t>(scaled) : 1);
   }
   return weights;
 }

@@ -46,11 +46,12 @@ void Solver::flip(std::uint32_t v) {
   const std::uint32_t sink = static_cast<std::uint32_t>(breaks_.size() - 1);
   const std::uint64_t v_high = static_cast<std::uint64_t>(v) << 32;
 
-  // Slot 2v is true when v is: after the flip, slot 2v + (old value) is the true one.
+  // Slot 2v is true when v is: after the flip, slot 2v + (old value) is the true one. The slots
+  // are taken in 64 bits, where slot + 1 cannot wrap (the last slot is 2^32 - 1).
   const std::uint32_t was_true = assignment[v];
   assignment[v] = static_cast<std::uint8_t>(was_true ^ 1);
-  const std::uint32_t turns_true = 2 * v + was_true;
-  const std::uint32_t turns_false = turns_true ^ 1;
+  const std::uint64_t turns_true = 2 * static_cast<std::uint64_t>(v) + was_true;
+  const std::uint64_t turns_false = turns_true ^ 1;
 
   std::uint32_t made_true = 0;
   for (std::uint32_t p = start[turns_true], e = start[turns_true + 1]; p < e; ++p) {

@@ -96,7 +96,7 @@ void Solver::build_clauses(const Vec<Clause>& working) {
     for (const std::int32_t l : c) {
       const std::uint32_t slot = slot_of(l);
       literals_.push(slot);
-      ++start[slot + 1];
+      ++start[static_cast<std::uint64_t>(slot) + 1]; // the last slot is 2^32 - 1
     }
   }
   clause_start_.push(static_cast<std::uint32_t>(literals_.size()));

@@ -37,8 +37,8 @@ inline std::uint32_t variable_of_slot(std::uint32_t slot) {
 }
 
 // A clause's state in one word: its number of true literals in the low half, the XOR of their
-// variables in the high half. A literal of v turning true or false changes the word by
-// (+1 or -1) ^ (v << 32).
+// variables in the high half. A literal of v turning true adds 1 to the word and XORs v << 32
+// into it; turning false, it subtracts 1 and XORs the same.
 inline std::uint32_t true_count(std::uint64_t state) {
   return static_cast<std::uint32_t>(state);
 }

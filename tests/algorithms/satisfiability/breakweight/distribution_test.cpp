@@ -70,6 +70,17 @@ TEST(BreakWeights, FarBreakCountsAreRaisedToOne) {
   EXPECT_EQ(w[60], 1u);
 }
 
+TEST(BreakWeights, ConstantsBeyondTheDoubleRangeGiveTheLeastWeightEverywhere) {
+  // f(b) underflows to 0 for every b: (1e10 + b)^-1e308, and 1e308^-b past b = 0.
+  const Vec<std::uint64_t> polynomial = break_weights({Form::polynomial, 1e308, 1e10}, 5, 3);
+  for (std::uint64_t b = 0; b <= 5; ++b)
+    EXPECT_EQ(polynomial[b], 1u) << b;
+  const Vec<std::uint64_t> exponential = break_weights({Form::exponential, 1e308, 0.0}, 5, 3);
+  EXPECT_EQ(exponential[0], std::uint64_t{1} << 61);
+  for (std::uint64_t b = 1; b <= 5; ++b)
+    EXPECT_EQ(exponential[b], 1u) << b;
+}
+
 TEST(BreakWeights, TopWeightShrinksWithTheLongestClause) {
   // The largest power of two with longest * top below 2^63.
   const std::uint64_t cases[][2] = {{1, 62}, {2, 61}, {3, 61},      {4, 60},
