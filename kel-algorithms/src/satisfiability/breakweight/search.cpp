@@ -8,11 +8,6 @@
 namespace kel::breakweight {
 namespace {
 
-// The flips run in periods of at most this many, each one call that returns: in the metered
-// module every return commits the pending charges and checks the budget, so a search that does
-// not succeed is stopped within a period of its budget running out.
-constexpr std::uint64_t kPeriodFlips = 1024;
-
 std::uint64_t smallest(std::uint64_t a, std::uint64_t b) {
   return a < b ? a : b;
 }
@@ -31,7 +26,7 @@ SearchResult Solver::run() {
         continue;
       }
       const std::uint64_t count =
-          smallest(kPeriodFlips, smallest(max_total - total_flips_, max_flips - try_flips_));
+          smallest(period_flips_, smallest(max_total - total_flips_, max_flips - try_flips_));
       if (observed) {
         run_flips<true>(count);
       } else {

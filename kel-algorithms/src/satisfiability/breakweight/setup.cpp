@@ -54,6 +54,10 @@ bool Solver::set_up(SearchResult& result) {
   result.longest_clause = longest_;
   result.distribution = chosen_distribution(options_.settings, longest_);
   weights_ = break_weights(result.distribution, most_occurrences, longest_);
+  const std::uint64_t visits = static_cast<std::uint64_t>(longest_) + 2 * most_occurrences;
+  period_flips_ = kPeriodVisits / visits;
+  if (period_flips_ > kPeriodFlips) period_flips_ = kPeriodFlips;
+  if (period_flips_ == 0) period_flips_ = 1;
   cumulative_ = Vec<std::uint64_t>::zeroed(longest_);
 
   const std::uint64_t span = (occurrence_start_.size() - 1) / 2; // variables the clauses name

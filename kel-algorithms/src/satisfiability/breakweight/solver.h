@@ -112,6 +112,14 @@ private:
   Vec<std::uint64_t> cumulative_; // one choice's running sums, room for the longest clause
 
   // ---- Counters
+  // The flips run in periods, each one call of run_flips that returns: in the metered module
+  // every return commits the pending charges and checks the budget, so a search that does not
+  // succeed stops soon after its budget has run out. A flip visits at most the longest clause
+  // and the occurrences of both literals of a variable; a period has at most kPeriodFlips flips,
+  // and fewer when that many could visit more than about kPeriodVisits clauses and literals.
+  static constexpr std::uint64_t kPeriodFlips = 1024;
+  static constexpr std::uint64_t kPeriodVisits = std::uint64_t{1} << 16;
+  std::uint64_t period_flips_ = kPeriodFlips;
   std::uint64_t try_flips_ = 0;   // flips of the running try
   std::uint64_t total_flips_ = 0; // flips in all
   std::uint64_t tries_ = 0;
