@@ -12,32 +12,16 @@ namespace {
 
 struct Deliveries {
   std::vector<std::vector<bool>> seen;
-  bool fail_each = false;
-  int errors_released = 0;
+  bool refuse_each = false; // answer every delivery with an error value
 };
 
-struct TestError {
-  kel_error base;
-  Deliveries* owner;
-};
-
-void release_error(kel_error* e) {
-  TestError* t = reinterpret_cast<TestError*>(e);
-  ++t->owner->errors_released;
-  delete t;
-}
-void error_message(const kel_error*, const char** ptr, std::size_t* len) {
-  *ptr = "refused";
-  *len = 7;
-}
-const kel_error_vtable kErrorTable = {release_error, error_message};
-
+// The error values it answers with come from the module's own make_error: the solver must
+// release each through its table, which gives its bytes back to the host allocator.
 kel_error* save(void* context, const kel_solution* solution) {
   auto* d = static_cast<Deliveries*>(context);
   const auto* bytes = static_cast<const std::uint8_t*>(solution->variables.ptr);
   d->seen.emplace_back(bytes, bytes + solution->variables.len);
-  if (!d->fail_each) return nullptr;
-  return &(new TestError{{&kErrorTable}, d})->base;
+  return d->refuse_each ? module::make_error("refused") : nullptr;
 }
 
 const kel_callable_vtable kSaveTable = {{}, save};
@@ -49,9 +33,9 @@ struct Solved {
 
 // One call, with the hyperparameter map of `text` (none when null). Every byte the call took
 // from the host allocator is given back by the time it returns and its error is released.
-Solved solve(const Challenge& c, const char* text = nullptr, bool fail_each = false) {
+Solved solve(const Challenge& c, const char* text = nullptr, bool refuse_each = false) {
   Solved s;
-  s.deliveries.fail_each = fail_each;
+  s.deliveries.refuse_each = refuse_each;
   json::Object map;
   json::ParseError parse_error;
   if (text != nullptr) EXPECT_TRUE(json::parse_object(text, map, parse_error)) << text;
@@ -137,12 +121,12 @@ TEST(SolveChallenge, RefusalsAreErrorValuesAfterTheFirstDelivery) {
   }
 }
 
-TEST(SolveChallenge, FailingSaveSolutionStillSucceeds) {
+// Both error values are released (solve checks the host allocator), and the call goes on.
+TEST(SolveChallenge, ASaveSolutionThatRefusesEveryDeliveryChangesNothing) {
   const Challenge c = make_challenge(4, {{1, 2}, {-1, 3}, {-3, 4}, {-2, -4}}, 1);
   const Solved s = solve(c, nullptr, true);
   EXPECT_EQ(s.error, std::nullopt);
   ASSERT_EQ(s.deliveries.seen.size(), 2u);
-  EXPECT_EQ(s.deliveries.errors_released, 2);
   EXPECT_TRUE(satisfies(c, s.deliveries.seen[1]));
 }
 
