@@ -1,13 +1,17 @@
-# The solver module and the libraries built from the same sources.
+# The solver modules and the libraries built from the same sources.
 #
 #   velunder          libvelunder.so, every function metered by the kel_meter pass, its chord
 #                     counters chosen by meter/profile/velunder.profile
 #   velunder_plain    libvelunder_plain.so, the same code without the pass
 #   velunder_rmw      libvelunder_rmw.so, metered with the pass's read-modify-write form (for
 #                     the metering benchmark; same figures as velunder)
+#   breakweight       libbreakweight.so, the second solver (kel-algorithms/src/satisfiability/
+#                     breakweight), metered; breakweight_plain, libbreakweight_plain.so, without
+#                     the pass
 #   kel_module_static the same code as a static library (unmetered), for unit tests and
 #                     benchmarks that drive internal interfaces; they link the host allocator
 #                     (kel_host_allocator) for __kel_*
+#   kel_breakweight_static  breakweight's own sources beside it, for breakweight's unit tests
 #   kel_challenges    the challenge definitions and text forms as a plain library for programs
 #                     (the host, tests): it allocates through the C library, counts nothing
 #
@@ -54,6 +58,17 @@ kel_source_list(KEL_VELUNDER_SOURCES kel-algorithms/src
   satisfiability/velunder/setup.cpp
   satisfiability/velunder/solve_challenge.cpp
   satisfiability/velunder/step.cpp)
+# The breakweight solver: its own sources, and with velunder's clause preprocessing, which it
+# uses as it is, the module's.
+kel_source_list(KEL_BREAKWEIGHT_OWN_SOURCES kel-algorithms/src/satisfiability/breakweight
+  distribution.cpp
+  flip.cpp
+  search.cpp
+  settings.cpp
+  setup.cpp
+  solve_challenge.cpp)
+set(KEL_BREAKWEIGHT_SOURCES ${KEL_BREAKWEIGHT_OWN_SOURCES}
+  ${KEL_ROOT}/kel-algorithms/src/satisfiability/velunder/preprocess_clauses.cpp)
 
 # The velunder module's sources, in link order (also the static library's and the fuzzers').
 set(KEL_MODULE_SOURCES
@@ -65,12 +80,20 @@ set(KEL_VELUNDER_PROFILE ${KEL_ROOT}/meter/profile/velunder.profile)
 kel_add_module(velunder SOURCES ${KEL_VELUNDER_SOURCES} PROFILE ${KEL_VELUNDER_PROFILE})
 kel_add_module(velunder_plain SOURCES ${KEL_VELUNDER_SOURCES} METERED off)
 kel_add_module(velunder_rmw SOURCES ${KEL_VELUNDER_SOURCES} METERED rmw)
+kel_add_module(breakweight ALGORITHM kel::breakweight SOURCES ${KEL_BREAKWEIGHT_SOURCES})
+kel_add_module(breakweight_plain ALGORITHM kel::breakweight SOURCES ${KEL_BREAKWEIGHT_SOURCES}
+  METERED off)
 # The modules `cmake --install` installs beside kel (cmake/KelInstall.cmake).
-set(KEL_INSTALLED_MODULES velunder velunder_plain)
+set(KEL_INSTALLED_MODULES velunder velunder_plain breakweight breakweight_plain)
 
 add_library(kel_module_static STATIC ${KEL_MODULE_SOURCES})
 target_include_directories(kel_module_static PUBLIC ${KEL_INCLUDE_DIRS})
 target_compile_definitions(kel_module_static PRIVATE KEL_ALGORITHM=${KEL_VELUNDER_ALGORITHM})
+
+# breakweight's own code as a static library (unmetered) for its unit tests; the rest comes
+# from kel_module_static.
+add_library(kel_breakweight_static STATIC ${KEL_BREAKWEIGHT_OWN_SOURCES})
+target_link_libraries(kel_breakweight_static PUBLIC kel_module_static)
 
 add_library(kel_challenges STATIC
   ${KEL_CORE_SOURCES} ${KEL_CHALLENGE_SOURCES} ${KEL_TEXT_FORM_SOURCES}

@@ -20,7 +20,8 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log" || {
   cat "$work/install.log"
   fail "cmake --install"
 }
-for file in bin/kel lib/libvelunder.so lib/libvelunder_plain.so include/kel/host.h \
+for file in bin/kel lib/libvelunder.so lib/libvelunder_plain.so lib/libbreakweight.so \
+  lib/libbreakweight_plain.so include/kel/host.h \
   include/kel-kit/kel-binary/include/kel/module.h lib/kel/kel-meter.so \
   lib/cmake/Kel/KelConfig.cmake share/kel/kit/kel-binary/src/entry_point.cpp; do
   [ -e "$prefix/$file" ] || fail "the prefix lacks $file"

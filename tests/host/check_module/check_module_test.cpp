@@ -53,8 +53,12 @@ TEST(KelCheckModule, TheBuiltModulesPassEveryCheck) {
   struct Good {
     const char* path;
     std::vector<std::string> skipped;
+    bool reproducible; // keeps no hashed state: the same figures through restarts as well
   };
-  const Good modules[] = {{KEL_METERED_MODULE, {}}, {KEL_PLAIN_MODULE, {"budget one less"}}};
+  const Good modules[] = {{KEL_METERED_MODULE, {}, false},
+                          {KEL_PLAIN_MODULE, {"budget one less"}, false},
+                          {KEL_BREAKWEIGHT_MODULE, {}, true},
+                          {KEL_BREAKWEIGHT_PLAIN_MODULE, {"budget one less"}, true}};
   for (const Good& module : modules) {
     KelRun run = run_kel({"check-module", module.path});
     EXPECT_EQ(run.status, 0) << module.path << "\n" << run.out << run.err;
@@ -68,6 +72,8 @@ TEST(KelCheckModule, TheBuiltModulesPassEveryCheck) {
       const std::string& outcome = report.outcomes[check];
       if (skip)
         EXPECT_EQ(outcome, "skipped") << report.lines[check];
+      else if (module.reproducible)
+        EXPECT_EQ(outcome, "ok") << report.lines[check];
       else
         EXPECT_TRUE(outcome == "ok" || outcome == "varies") << report.lines[check];
     }
