@@ -6,8 +6,9 @@
 #   velunder_rmw      libvelunder_rmw.so, metered with the pass's read-modify-write form (for
 #                     the metering benchmark; same figures as velunder)
 #   breakweight       libbreakweight.so, the second solver (kel-algorithms/src/satisfiability/
-#                     breakweight), metered; breakweight_plain, libbreakweight_plain.so, without
-#                     the pass
+#                     breakweight), metered, its chord counters chosen by
+#                     meter/profile/breakweight.profile; breakweight_plain,
+#                     libbreakweight_plain.so, without the pass
 #   kel_module_static the same code as a static library (unmetered), for unit tests and
 #                     benchmarks that drive internal interfaces; they link the host allocator
 #                     (kel_host_allocator) for __kel_*
@@ -75,12 +76,14 @@ set(KEL_MODULE_SOURCES
   ${KEL_CORE_SOURCES} ${KEL_CHALLENGE_SOURCES} ${KEL_VELUNDER_SOURCES} ${KEL_BINARY_SOURCES}
   ${KEL_RUNTIME_SOURCES})
 
-# The profile that chooses the velunder module's chord counters (make profile).
+# The profiles that choose the modules' chord counters (make profile).
 set(KEL_VELUNDER_PROFILE ${KEL_ROOT}/meter/profile/velunder.profile)
 kel_add_module(velunder SOURCES ${KEL_VELUNDER_SOURCES} PROFILE ${KEL_VELUNDER_PROFILE})
 kel_add_module(velunder_plain SOURCES ${KEL_VELUNDER_SOURCES} METERED off)
 kel_add_module(velunder_rmw SOURCES ${KEL_VELUNDER_SOURCES} METERED rmw)
-kel_add_module(breakweight ALGORITHM kel::breakweight SOURCES ${KEL_BREAKWEIGHT_SOURCES})
+set(KEL_BREAKWEIGHT_PROFILE ${KEL_ROOT}/meter/profile/breakweight.profile)
+kel_add_module(breakweight ALGORITHM kel::breakweight SOURCES ${KEL_BREAKWEIGHT_SOURCES}
+  PROFILE ${KEL_BREAKWEIGHT_PROFILE})
 kel_add_module(breakweight_plain ALGORITHM kel::breakweight SOURCES ${KEL_BREAKWEIGHT_SOURCES}
   METERED off)
 # The modules `cmake --install` installs beside kel (cmake/KelInstall.cmake).

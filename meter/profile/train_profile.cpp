@@ -5,7 +5,8 @@
 // chooses the chord counters of its metered build (meter/Profile.h has the format). The
 // workloads are entry_point calls on generated instances that a solver solves:
 //
-//   three instances of 10^4 variables at ratio 3750, one with a hyperparameters text
+//   three instances of 10^4 variables at ratio 3750, one with a hyperparameters text (an empty
+//   object, which every module takes)
 //   one of 10^5 variables at ratio 3750
 //   one of 10^4 variables at ratio 4000, which velunder solves through several restarts
 //
@@ -42,7 +43,7 @@ struct Workload {
   const char* text;
 };
 
-constexpr Workload kWorkloads[] = {{10000, 3750, 0x51, R"({"training": [1, 2.5, "three"]})"},
+constexpr Workload kWorkloads[] = {{10000, 3750, 0x51, "{}"},
                                    {10000, 3750, 0x52, nullptr},
                                    {10000, 3750, 0x53, nullptr},
                                    {100000, 3750, 0x54, nullptr},

@@ -1817,10 +1817,10 @@ unit kel-core/src/json_reader.cpp
 unit kel-core/src/json_value.cpp
 unit runtime/metered_allocator.cpp
 function _ZN3kel2rt10deallocateEPvmm bcea6c2f6a335598
-block 0 5193711
+block 0 5193707
 function _ZN3kel2rt10reallocateEPvmmm d9df13ac845e81f3
 block 0 264415
 block 2 264415
 function _ZN3kel2rt8allocateEmm 5959eadd19ecb321
-block 0 5193394
-block 2 5193394
+block 0 5193390
+block 2 5193390

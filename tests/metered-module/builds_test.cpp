@@ -1,9 +1,10 @@
-// The module built every way its figures must not depend on, against the register form (the
-// pass before chord counters): the shipped build with the committed profile, the chord form with
-// an empty profile (the static estimates choose), with a stale and wrong one, with every charge
-// point a counter and every countable loop counted, and the rmw form. On every challenge and at
-// every budget each build returns with the same fuel left and signature, or ends the process at
-// the same commit with the same line; calls that unwind to entry_point's guard included. The
+// A module built every way its figures must not depend on, against the register form (the pass
+// before chord counters): velunder's shipped build with the committed profile, the chord form
+// with an empty profile (the static estimates choose), with a stale and wrong one, with every
+// charge point a counter and every countable loop counted, and the rmw form; breakweight's
+// shipped build and its build with every counter. On every challenge and at every budget each
+// build returns with the same fuel left and signature, or ends the process at the same commit
+// with the same line; calls that unwind to entry_point's guard and errors included. The
 // binary stands in for the system's random source (meter/profile/fixed_random_source.cpp), so
 // that every build in every child takes the same hash keys and a search charges the same in all.
 #include "tests/hardening/host_calls.h"
@@ -15,6 +16,8 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -32,12 +35,21 @@ struct Build {
   const char* path;
 };
 
-const Build kReference{"register", KEL_REGISTER_MODULE};
-const Build kBuilds[] = {{"chord with the committed profile", KEL_METERED_MODULE},
-                         {"chord with an empty profile", KEL_STATIC_MODULE},
-                         {"chord with a stale profile", KEL_STALE_MODULE},
-                         {"chord with every counter", KEL_EVERY_MODULE},
-                         {"rmw", KEL_RMW_MODULE}};
+// A module's builds and the one they are held to.
+struct Family {
+  Build reference;
+  std::vector<Build> builds;
+};
+
+const Family kVelunder{{"register", KEL_REGISTER_MODULE},
+                       {{"chord with the committed profile", KEL_METERED_MODULE},
+                        {"chord with an empty profile", KEL_STATIC_MODULE},
+                        {"chord with a stale profile", KEL_STALE_MODULE},
+                        {"chord with every counter", KEL_EVERY_MODULE},
+                        {"rmw", KEL_RMW_MODULE}}};
+const Family kBreakweight{{"register", KEL_BREAKWEIGHT_REGISTER_MODULE},
+                          {{"chord with the committed profile", KEL_BREAKWEIGHT_MODULE},
+                           {"chord with every counter", KEL_BREAKWEIGHT_EVERY_MODULE}}};
 
 const kel_challenge& units(std::uint64_t n) {
   static std::map<std::uint64_t, std::unique_ptr<UnitChallenge>> made;
@@ -61,9 +73,11 @@ const kel_challenge& out_of_range() {
 
 struct Case {
   const char* name;
+  const Family* family;
   const kel_challenge& (*challenge)();
   std::optional<std::string> text;
-  bool unwinds = false;
+  // The error the call returns, or "no error": the failure paths are covered too.
+  std::string_view error = "no error";
 };
 
 void PrintTo(const Case& c, std::ostream* os) {
@@ -87,15 +101,15 @@ class ModuleBuilds : public testing::TestWithParam<Case> {};
 
 TEST_P(ModuleBuilds, AgreeWithTheRegisterFormAtEveryBudget) {
   const Case& c = GetParam();
-  const std::string whole = outcome_of(kReference, c, kAmpleBudget);
+  const Build& reference = c.family->reference;
+  const std::string whole = outcome_of(reference, c, kAmpleBudget);
   ASSERT_EQ(whole.substr(0, 2), "0|") << whole;
-  const bool panicked = whole.find(kel::hardening::kPanic) != std::string::npos;
-  ASSERT_EQ(panicked, c.unwinds) << whole;
+  ASSERT_NE(whole.find(c.error), std::string::npos) << whole;
   // Two children, the same figures: the keys are the same in every child.
-  ASSERT_EQ(outcome_of(kReference, c, kAmpleBudget), whole);
+  ASSERT_EQ(outcome_of(reference, c, kAmpleBudget), whole);
   const std::int64_t total = kAmpleBudget - std::stoll(whole.substr(whole.rfind('|') + 1));
   ASSERT_GT(total, 100);
-  for (const Build& build : kBuilds)
+  for (const Build& build : c.family->builds)
     ASSERT_EQ(outcome_of(build, c, kAmpleBudget), whole) << build.name;
 
   std::set<std::int64_t> budgets{-1, 0, 1, total - 1, total};
@@ -103,32 +117,65 @@ TEST_P(ModuleBuilds, AgreeWithTheRegisterFormAtEveryBudget) {
     budgets.insert(total * k / 16 - (k % 2));
   int exhausted = 0;
   for (std::int64_t budget : budgets) {
-    const std::string expected = outcome_of(kReference, c, budget);
+    const std::string expected = outcome_of(reference, c, budget);
     exhausted += expected.substr(0, 3) == "87|";
-    for (const Build& build : kBuilds)
+    for (const Build& build : c.family->builds)
       EXPECT_EQ(outcome_of(build, c, budget), expected) << build.name << ", budget " << budget;
   }
   EXPECT_GE(exhausted, 16) << "the budgets end the call at too few points";
 }
 
+const kel_challenge& units_1() {
+  return units(1);
+}
+const kel_challenge& units_17() {
+  return units(17);
+}
+const kel_challenge& units_40() {
+  return units(40);
+}
+const kel_challenge& units_300() {
+  return units(300);
+}
+const kel_challenge& restarting() {
+  return kel::hardening::restarting_challenge().record;
+}
+const kel_challenge& planted_300() {
+  return planted(300, 1200);
+}
+const kel_challenge& planted_2000() {
+  return planted(2000, 8200);
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    Calls, ModuleBuilds,
+    Velunder, ModuleBuilds,
     testing::Values(
-        Case{"units_1", []() -> const kel_challenge& { return units(1); }, std::nullopt},
-        Case{"units_17", []() -> const kel_challenge& { return units(17); }, std::nullopt},
-        Case{"units_300_with_text", []() -> const kel_challenge& { return units(300); },
+        Case{"units_1", &kVelunder, units_1, std::nullopt},
+        Case{"units_17", &kVelunder, units_17, std::nullopt},
+        Case{"units_300_with_text", &kVelunder, units_300,
              std::string(kel::hardening::kNestedHyperparameters)},
-        Case{"restarting",
-             []() -> const kel_challenge& { return kel::hardening::restarting_challenge().record; },
-             std::nullopt},
-        Case{"searched_300", []() -> const kel_challenge& { return planted(300, 1200); },
-             std::string("{}")},
-        Case{"searched_2000", []() -> const kel_challenge& { return planted(2000, 8200); },
-             std::nullopt},
+        Case{"restarting", &kVelunder, restarting, std::nullopt},
+        Case{"searched_300", &kVelunder, planted_300, std::string("{}")},
+        Case{"searched_2000", &kVelunder, planted_2000, std::nullopt},
         // The guard's panic path: a failure unwinds from the intake, or from preprocessing.
-        Case{"unwinds_from_the_intake", []() -> const kel_challenge& { return units(40); },
-             std::string(R"({"a": [1, 2)"), true},
-        Case{"unwinds_from_preprocessing", out_of_range, std::nullopt, true}),
+        Case{"unwinds_from_the_intake", &kVelunder, units_40, std::string(R"({"a": [1, 2)"),
+             kel::hardening::kPanic},
+        Case{"unwinds_from_preprocessing", &kVelunder, out_of_range, std::nullopt,
+             kel::hardening::kPanic}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Breakweight, ModuleBuilds,
+    testing::Values(Case{"units_17", &kBreakweight, units_17, std::nullopt},
+                    Case{"restarting", &kBreakweight, restarting, std::nullopt},
+                    Case{"searched_300_with_settings", &kBreakweight, planted_300,
+                         std::string(R"({"cb": 2.5, "eps": 0.5})")},
+                    Case{"searched_2000", &kBreakweight, planted_2000, std::nullopt},
+                    Case{"unwinds_from_the_intake", &kBreakweight, units_40,
+                         std::string(R"({"a": [1, 2)"), kel::hardening::kPanic},
+                    // breakweight's own error value for a literal beyond the variables.
+                    Case{"refuses_a_literal", &kBreakweight, out_of_range, std::nullopt,
+                         "out of range"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
