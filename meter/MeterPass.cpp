@@ -2,8 +2,8 @@
 //
 // Every block with a body of its own is charged its instruction count and folds its signature
 // constant into the thread's pending signature; every normal return calls __commit_tls as its
-// last step. The forms (MeterOptions.h) produce the same committed figures. A function goes
-// through the stages in this order:
+// last step. The forms that charge (MeterOptions.h) commit the same figures; the counting form
+// charges nothing and counts runs. A function goes through the stages in this order:
 //
 //   BlockCharges     each block's charge and constant, the sites, the function's fingerprint
 //   Frequencies      how often blocks and edges run: the profile's runs, or static estimates
