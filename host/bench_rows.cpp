@@ -1,8 +1,9 @@
 #include "host/bench_rows.h"
 
-#include "host/challenge_input.h"
+#include "host/seconds_text.h"
 #include "host/solve_report.h"
 #include "kel-challenges/src/satisfiability/text_forms/text_forms.h"
+#include "kel-core/include/kel/core/bytes.h"
 #include "kel-core/include/kel/core/json.h"
 
 #include <algorithm>
@@ -11,6 +12,8 @@
 #include <map>
 
 namespace kel::host {
+
+using satisfiability::Seed;
 
 namespace {
 
@@ -170,16 +173,10 @@ const char* outcome_name(Outcome outcome) {
   return kOutcomeNames[static_cast<int>(outcome)];
 }
 
-std::string seconds_text(std::int64_t milliseconds) {
-  std::string text = std::to_string(milliseconds / 1000);
-  if (std::int64_t fraction = milliseconds % 1000; fraction != 0) {
-    char digits[8];
-    std::snprintf(digits, sizeof digits, ".%03lld", static_cast<long long>(fraction));
-    text += digits;
-    while (text.back() == '0')
-      text.pop_back();
-  }
-  return text;
+Seed offset_seed(const Seed& base, std::uint64_t index) {
+  Seed seed = base;
+  store_le64(load_le64(seed.bytes) + index, seed.bytes);
+  return seed;
 }
 
 std::string row_json(const Row& r) {

@@ -33,6 +33,10 @@ struct Batch {
   satisfiability::Seed seed_base{}; // the seed of challenge 0
 };
 
+// The seed of challenge `index` of a batch whose challenge 0 has the seed `base`: its first 8
+// bytes read as a little-endian integer, plus `index` (wrapping).
+satisfiability::Seed offset_seed(const satisfiability::Seed& base, std::uint64_t index);
+
 struct Row {
   Batch batch;
   std::uint64_t index = 0;
@@ -49,9 +53,6 @@ struct Row {
   std::uint64_t runtime_signature = 0;
   std::optional<std::string> solution_text; // the last delivery, with --solutions
 };
-
-// A time limit in milliseconds as rows and summaries write it: "60", "0.25".
-std::string seconds_text(std::int64_t milliseconds);
 
 // One row as a JSON object on one line, without the newline.
 std::string row_json(const Row& row);

@@ -2,10 +2,9 @@
 // anywhere) into the summary, rows and cactus plot of one `kel bench` of the whole batch.
 #include "host/bench_plot.h"
 #include "host/bench_rows.h"
-#include "host/challenge_input.h"
 #include "host/cli.h"
 #include "host/output_file.h"
-#include "host/solve_report.h"
+#include "host/seconds_text.h"
 #include "kel-challenges/src/satisfiability/text_forms/text_forms.h"
 
 #include <algorithm>
@@ -200,10 +199,7 @@ void add_report_command(CLI::App& app) {
       ->add_option("--plot", options->plot,
                    "write the SVG cactus plot of the merged rows, as kel bench --plot does")
       ->type_name("FILE.svg");
-  report->footer("Exit status: 0 every challenge of the batch has its row; 1 some have none (they "
-                 "are named, in the table or on standard error); 2 usage or input error: rows of "
-                 "different batches, an index twice, a line that is not a row; 3 out of memory; "
-                 "4 output not written.");
+  report->footer(exit_status_footer("report"));
   set_action(report, [options] { return run_report(*options); });
 }
 

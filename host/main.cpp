@@ -65,10 +65,8 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", kel::host::version_text(),
                        "print kel's version and the commit it was built from");
   app.footer("Each subcommand has its own exit statuses and options: kel SUBCOMMAND --help. Across "
-             "them: 0 success, 1 not satisfied or an error returned (report: rows missing), 2 "
-             "usage or input error, 3 refused allocation or out of memory, 4 output not written, "
-             "87 fuel exhausted, 124 kel solve's --timeout ran out, 130 or 143 kel bench stopped "
-             "by SIGINT or SIGTERM.");
+             "them: " +
+             kel::host::exit_status_overview() + ".");
   kel::host::add_solve_command(app);
   kel::host::add_help_command(app);
   kel::host::add_generate_command(app);

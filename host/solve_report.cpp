@@ -1,6 +1,5 @@
 #include "host/solve_report.h"
 
-#include "host/challenge_input.h"
 #include "host/output_file.h"
 #include "kel-challenges/src/satisfiability/assignment_check.h"
 #include "kel-challenges/src/satisfiability/text_forms/text_forms.h"
@@ -9,13 +8,6 @@
 #include <cstdio>
 
 namespace kel::host {
-
-std::unique_ptr<Module> load_module(const std::string& path) {
-  std::string error;
-  std::unique_ptr<Module> module = Module::load(path, error);
-  if (!module) input_error(error);
-  return module;
-}
 
 SolveResult solve_once(const Module& module, const satisfiability::Challenge& challenge,
                        const std::optional<std::string>& hyperparameters, std::int64_t budget) {

@@ -14,9 +14,6 @@ namespace kel::host {
 
 inline constexpr std::int64_t kDefaultFuel = INT64_MAX;
 
-// Loads the module at `path` or ends with an ExitError (status 2) naming it.
-std::unique_ptr<Module> load_module(const std::string& path);
-
 struct SolveResult {
   CallOutcome outcome;
   bool satisfied = false; // the host's own check of the last delivery

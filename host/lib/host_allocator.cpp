@@ -263,7 +263,7 @@ void end_on_host_allocation_failure(std::size_t bytes, const char* purpose) {
   ending_inside_a_call = 1;
   std::fflush(stdout);
   std::fprintf(stderr, "kel: the host could not allocate %zu bytes to %s\n", bytes, purpose);
-  std::exit(3);
+  std::exit(kel::host::kRefusedAllocationStatus);
 }
 
 } // namespace kel::host
@@ -308,7 +308,7 @@ __attribute__((visibility("default"))) void __kel_alloc_error(std::size_t size, 
   std::fflush(stdout);
   std::fprintf(stderr, "kel: the host refused an allocation of %zu bytes (alignment %zu)\n", size,
                align);
-  std::exit(3);
+  std::exit(kel::host::kRefusedAllocationStatus);
 }
 }
 

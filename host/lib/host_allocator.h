@@ -26,6 +26,9 @@ void reset_allocator_tally();
 // Refuse any request that would take the outstanding bytes past `bytes` (negative: no limit),
 // as a real host caps a module. Exact across threads: no two requests together pass it.
 void set_memory_limit(std::int64_t bytes);
+// The exit status of a process that a refused allocation ends.
+inline constexpr int kRefusedAllocationStatus = 3;
+
 // Ends the process as a refused allocation does (one line on standard error, exit status 3) when
 // host code running inside a module call cannot allocate `bytes` bytes to `purpose` ("copy a
 // delivery"): nothing may unwind out of a host callable into the module's frames.

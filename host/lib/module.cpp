@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 #include <dlfcn.h>
+#include <stdexcept>
 #include <unistd.h>
 
 namespace kel::host {
@@ -34,6 +35,13 @@ std::unique_ptr<Module> Module::load(const std::string& path, std::string& error
   m->max_memory_usage_ = static_cast<std::int64_t*>(find("__max_memory_usage"));
   if (!error.empty()) return nullptr;
   return m;
+}
+
+std::unique_ptr<Module> load_module(const std::string& path) {
+  std::string error;
+  std::unique_ptr<Module> module = Module::load(path, error);
+  if (!module) throw std::runtime_error(error);
+  return module;
 }
 
 Module::~Module() {

@@ -55,6 +55,10 @@ private:
   std::int64_t* max_memory_usage_ = nullptr;
 };
 
+// Loads the library at `path` as Module::load does; a library that cannot be loaded throws
+// std::runtime_error with Module::load's one line.
+std::unique_ptr<Module> load_module(const std::string& path);
+
 // What one call of entry_point did.
 struct CallOutcome {
   std::size_t deliveries = 0;

@@ -544,7 +544,7 @@ TEST(KelHelp, ListsEveryOptionWithItsDefault) {
         "--format FORMAT:{text,json,competition}=text", "--module PATH=", "124 --timeout ran out"}},
       {"verify",
        {"--solution TEXT|@FILE", "--challenge FILE", "--dimacs FILE", "--track TRACK",
-        "Exit status: 0 satisfied, 1 not satisfied, 2"}},
+        "Exit status: 0 satisfied; 1 not satisfied; 2"}},
       {"bench",
        {"--track TRACK", "--count N", "--seed-base HEX64=all zero bytes",
         "--jobs J=", "--fuel N=9223372036854775807", "--timeout SECONDS=60",
@@ -552,9 +552,9 @@ TEST(KelHelp, ListsEveryOptionWithItsDefault) {
         "--plot FILE.svg", "--module PATH=", "Exit status: 0 the batch ran", "130 or 143"}},
       {"report",
        {"files FILE ... REQUIRED", "--format FORMAT:{table,json,csv}=table", "--plot FILE.svg",
-        "Exit status: 0 every challenge of the batch has its row; 1 some have none"}},
+        "Exit status: 0 every challenge of the batch has its row; 1 some challenges have no row"}},
       {"generate",
-       {"--seed", "--track", "-o,--output", "Exit status: 0 written, 2 usage or input error"}},
+       {"--seed", "--track", "-o,--output", "Exit status: 0 written; 2 usage or input error"}},
       {"help", {"--module PATH=", "Exit status: 0 the help text was written"}},
   };
   for (const Case& c : cases) {
