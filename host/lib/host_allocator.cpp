@@ -200,10 +200,19 @@ bool admit(ThreadTally& mine, std::size_t old_size, std::size_t new_size) {
 }
 
 // The heap refused what the tally admitted: the bytes were never handed out.
-std::nullptr_t take_back(ThreadTally& mine, std::size_t old_size, std::size_t new_size) {
+void take_back(ThreadTally& mine, std::size_t old_size, std::size_t new_size) {
   const std::int64_t growth = growth_of(old_size, new_size);
   outstanding.fetch_sub(growth, std::memory_order_relaxed);
   if (growth > 0) add(mine.allocated, -growth);
+}
+
+std::atomic<std::size_t> refused_size{0};
+std::atomic<std::size_t> refused_align{0};
+
+// Notes the request that is refused, for last_refused_request().
+std::nullptr_t refused(std::size_t size, std::size_t align) {
+  refused_size.store(size, std::memory_order_relaxed);
+  refused_align.store(align, std::memory_order_relaxed);
   return nullptr;
 }
 
@@ -238,11 +247,17 @@ void log_allocator_events(std::vector<AllocatorEvent>* log) {
   event_log.store(log, std::memory_order_relaxed);
 }
 
+RefusedRequest last_refused_request() {
+  return {refused_size.load(std::memory_order_relaxed),
+          refused_align.load(std::memory_order_relaxed)};
+}
+
 } // namespace kel::host
 
 using kel::host::admit;
 using kel::host::AllocatorEvent;
 using kel::host::log_event;
+using kel::host::refused;
 using kel::host::take_back;
 using kel::host::thread_tally;
 using kel::host::ThreadTally;
@@ -270,40 +285,44 @@ void end_on_host_allocation_failure(std::size_t bytes, const char* purpose) {
 
 extern "C" {
 
-__attribute__((visibility("default"))) void* __kel_alloc(std::size_t size, std::size_t align) {
+KEL_EXPORT void* __kel_alloc(std::size_t size, std::size_t align) {
   log_event(AllocatorEvent::allocate, size);
   ThreadTally& mine = thread_tally();
-  if (!admit(mine, 0, size)) return nullptr;
+  if (!admit(mine, 0, size)) return refused(size, align);
   void* p = kel::host::heap_alloc(size, align);
-  return p != nullptr ? p : take_back(mine, 0, size);
+  if (p != nullptr) return p;
+  take_back(mine, 0, size);
+  return refused(size, align);
 }
 
-__attribute__((visibility("default"))) void* __kel_alloc_zeroed(std::size_t size,
-                                                                std::size_t align) {
+KEL_EXPORT void* __kel_alloc_zeroed(std::size_t size, std::size_t align) {
   log_event(AllocatorEvent::allocate_zeroed, size);
   ThreadTally& mine = thread_tally();
-  if (!admit(mine, 0, size)) return nullptr;
+  if (!admit(mine, 0, size)) return refused(size, align);
   void* p = kel::host::heap_alloc_zeroed(size, align);
-  return p != nullptr ? p : take_back(mine, 0, size);
+  if (p != nullptr) return p;
+  take_back(mine, 0, size);
+  return refused(size, align);
 }
 
-__attribute__((visibility("default"))) void*
-__kel_realloc(void* ptr, std::size_t old_size, std::size_t align, std::size_t new_size) {
+KEL_EXPORT void* __kel_realloc(void* ptr, std::size_t old_size, std::size_t align,
+                               std::size_t new_size) {
   log_event(AllocatorEvent::reallocate, new_size);
   ThreadTally& mine = thread_tally();
-  if (!admit(mine, old_size, new_size)) return nullptr;
+  if (!admit(mine, old_size, new_size)) return refused(new_size, align);
   void* p = kel::host::heap_realloc(ptr, old_size, align, new_size);
-  return p != nullptr ? p : take_back(mine, old_size, new_size);
+  if (p != nullptr) return p;
+  take_back(mine, old_size, new_size);
+  return refused(new_size, align);
 }
 
-__attribute__((visibility("default"))) void __kel_dealloc(void* ptr, std::size_t size,
-                                                          std::size_t align) {
+KEL_EXPORT void __kel_dealloc(void* ptr, std::size_t size, std::size_t align) {
   log_event(AllocatorEvent::release, size);
   kel::host::outstanding.fetch_sub(static_cast<std::int64_t>(size), std::memory_order_relaxed);
   kel::host::heap_free(ptr, size, align);
 }
 
-__attribute__((visibility("default"))) void __kel_alloc_error(std::size_t size, std::size_t align) {
+KEL_EXPORT void __kel_alloc_error(std::size_t size, std::size_t align) {
   ending_inside_a_call = 1;
   std::fflush(stdout);
   std::fprintf(stderr, "kel: the host refused an allocation of %zu bytes (alignment %zu)\n", size,

@@ -38,6 +38,16 @@ inline constexpr int kRefusedAllocationStatus = 3;
 // none. Meant for single-threaded tests, where it is simply the n-th request.
 void refuse_request_number(std::int64_t n);
 
+// The request the allocator refused last (a number or a limit refused it, or the heap could not
+// give it): its size (for a reallocation, the new size) and alignment, as the module made it;
+// zeros before the first refusal. For single-threaded tests of the allocation-failure handler.
+struct RefusedRequest {
+  std::size_t size;
+  std::size_t align;
+  bool operator==(const RefusedRequest&) const = default;
+};
+RefusedRequest last_refused_request();
+
 // One call of the allocator as a log sees it (tests of an allocation pattern).
 struct AllocatorEvent {
   enum Kind { allocate, allocate_zeroed, reallocate, release };
