@@ -2,6 +2,7 @@
 // under AddressSanitizer and UBSan: the address of an empty list (the clause list, a clause),
 // the callable's context, and the five unused words of its table.
 #include "kel-binary/include/kel/host.h"
+#include "tests/support/error_value.h"
 
 #include <gtest/gtest.h>
 
@@ -33,16 +34,6 @@ struct NullCase {
   std::uint64_t num_variables;
 };
 
-std::string message_of(kel_error* error) {
-  if (error == nullptr) return "";
-  const char* ptr = nullptr;
-  std::size_t len = 0;
-  error->vtable->message(error, &ptr, &len);
-  std::string message(ptr, len);
-  error->vtable->release(error);
-  return message;
-}
-
 TEST(NullPointers, AreTakenWhereTheHeaderAllowsThem) {
   static std::int32_t clause[] = {1, -2};
   const NullCase cases[] = {
@@ -59,7 +50,8 @@ TEST(NullPointers, AreTakenWhereTheHeaderAllowsThem) {
     kel_hyperparameters absent{KEL_HYPERPARAMETERS_ABSENT, nullptr, 0};
     __fuel_remaining = INT64_MAX;
     testing::internal::CaptureStderr();
-    std::string error = message_of(entry_point(&challenge, nullptr, &kKeepTable, &absent));
+    std::string error =
+        kel::test::take_error(entry_point(&challenge, nullptr, &kKeepTable, &absent));
     std::string report = testing::internal::GetCapturedStderr();
     EXPECT_EQ(error, "");
     EXPECT_EQ(report, "");

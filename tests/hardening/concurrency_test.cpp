@@ -6,6 +6,7 @@
 #include "host/lib/host_allocator.h"
 #include "host/lib/module.h"
 #include "tests/hardening/host_calls.h"
+#include "tests/support/error_value.h"
 #include "tests/support/loaded_module.h"
 #include "tests/support/test_challenge.h"
 
@@ -43,7 +44,7 @@ const std::string& text_for(int i) {
 bool call_and_check(const kel::host::Module& module, const Call& call) {
   HostText text = call.text ? HostText::from(*call.text) : HostText::absent();
   Deliveries deliveries;
-  std::string error = kel::hardening::take_error(
+  std::string error = kel::test::take_error(
       module.entry_point(&call.challenge->record, &deliveries, &Deliveries::table(), &text.record));
   std::vector<std::uint8_t> all_false(call.challenge->record.num_variables, 0);
   return error.empty() && deliveries.count == 2 && deliveries.first == all_false &&

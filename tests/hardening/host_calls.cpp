@@ -59,16 +59,6 @@ const kel_callable_vtable& Deliveries::table() {
   return kKeepTable;
 }
 
-std::string take_error(kel_error* error) {
-  if (error == nullptr) return "";
-  const char* ptr = nullptr;
-  std::size_t len = 0;
-  error->vtable->message(error, &ptr, &len);
-  std::string message(ptr, len);
-  error->vtable->release(error);
-  return message;
-}
-
 const test::TestChallenge& preprocessed_challenge() {
   // Units force 1, 2, 4 and 5; each longer clause is then satisfied or shrinks to a unit.
   static const test::TestChallenge c(

@@ -33,9 +33,6 @@ struct Deliveries {
   static const kel_callable_vtable& table();
 };
 
-// The message of an error value, which is released; "" for success.
-std::string take_error(kel_error* error);
-
 inline constexpr std::string_view kPanic = "Panic occurred calling solve_challenge";
 
 // A text with nested lists and objects, numbers, strings with escapes and a repeated key.

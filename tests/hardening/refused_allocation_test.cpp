@@ -11,6 +11,7 @@
 #include "host/lib/module.h"
 #include "tests/hardening/host_calls.h"
 #include "tests/support/child_process.h"
+#include "tests/support/error_value.h"
 #include "tests/support/loaded_module.h"
 
 #include <gtest/gtest.h>
@@ -46,7 +47,7 @@ std::string representative_call(const std::function<void()>& arm) {
   arm();
   kel_error* error =
       module().entry_point(&challenge.record, &deliveries, &deliveries.table(), &text.record);
-  return take_error(error);
+  return kel::test::take_error(error);
 }
 
 // Reported from the child's exit handlers, after the allocation-failure handler has run: the
