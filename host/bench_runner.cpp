@@ -1,6 +1,7 @@
 #include "host/bench_runner.h"
 
 #include "host/cli.h"
+#include "host/output_file.h"
 #include "host/solve_report.h"
 #include "kel-core/include/kel/core/failure.h"
 
@@ -15,6 +16,7 @@
 #include <map>
 #include <poll.h>
 #include <string>
+#include <string_view>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -103,59 +105,53 @@ bool write_all(int fd, const char* data, std::size_t size) {
   _exit(ok ? exit_ok : exit_unwritten);
 }
 
-// The parent's signal handlers only note what happened and wake the loop through a pipe.
+// The parent's signal handlers only note what happened. SIGCHLD, SIGINT and SIGTERM are blocked
+// while a batch runs and let in only while the parent waits (ppoll), so no signal can come
+// between a look at stop_signal and the wait that follows it, and none interrupts anything else:
+// the write of a row to a reader that is slow to take it goes on however many children end.
 volatile std::sig_atomic_t stop_signal = 0;
-int wake_fd = -1;
 
 extern "C" void on_signal(int signal) {
-  int saved = errno;
   if (signal != SIGCHLD && stop_signal == 0) stop_signal = signal;
-  if (wake_fd >= 0) {
-    char byte = 0;
-    [[maybe_unused]] ssize_t n = write(wake_fd, &byte, 1);
-  }
-  errno = saved;
 }
 
-// Installs the handlers for one run and puts the old ones back afterwards.
+// Installs the handlers and blocks the signals for one run; puts both back afterwards.
 class SignalPlumbing {
 public:
   SignalPlumbing() {
-    if (pipe2(fds_, O_CLOEXEC | O_NONBLOCK) != 0)
-      throw ExitError{exit_usage, "cannot create a pipe"};
     stop_signal = 0;
-    wake_fd = fds_[1];
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    for (int signal : kSignals)
+      sigaddset(&blocked, signal);
+    sigprocmask(SIG_BLOCK, &blocked, &waiting_mask_);
     struct sigaction action {};
     action.sa_handler = on_signal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_NOCLDSTOP;
     for (int i = 0; i < 3; ++i)
-      sigaction(signals_[i], &action, &old_[i]);
+      sigaction(kSignals[i], &action, &old_[i]);
   }
+  // A stop signal that is still pending is taken by the run's own handler (and counts as a
+  // stop) before the old handlers return.
   ~SignalPlumbing() {
+    sigprocmask(SIG_SETMASK, &waiting_mask_, nullptr);
     for (int i = 0; i < 3; ++i)
-      sigaction(signals_[i], &old_[i], nullptr);
-    wake_fd = -1;
-    close(fds_[0]);
-    close(fds_[1]);
+      sigaction(kSignals[i], &old_[i], nullptr);
   }
   SignalPlumbing(const SignalPlumbing&) = delete;
   SignalPlumbing& operator=(const SignalPlumbing&) = delete;
 
-  int wake_read() const { return fds_[0]; }
-  void drain() const {
-    char buffer[64];
-    while (read(fds_[0], buffer, sizeof buffer) > 0) {
-    }
+  // poll() that lets the signals in while it waits; -1 with EINTR after one was handled.
+  int wait(pollfd* fds, std::size_t count, const timespec* timeout) const {
+    return ppoll(fds, count, timeout, &waiting_mask_);
   }
-  void close_in_child() const {
-    close(fds_[0]);
-    close(fds_[1]);
-  }
+  // A child starts with the mask the run began with.
+  void unblock_in_child() const { sigprocmask(SIG_SETMASK, &waiting_mask_, nullptr); }
 
 private:
-  int fds_[2] = {-1, -1};
-  const int signals_[3] = {SIGCHLD, SIGINT, SIGTERM};
+  static constexpr int kSignals[3] = {SIGCHLD, SIGINT, SIGTERM};
+  sigset_t waiting_mask_{};
   struct sigaction old_[3]{};
 };
 
@@ -209,15 +205,17 @@ private:
 
 class Runner {
 public:
-  Runner(const Module& module, const Plan& plan, const std::function<void(const Row&)>& on_row)
-      : module_(module), plan_(plan), on_row_(on_row) {}
+  Runner(const Module& module, const Plan& plan, const RowOutput& output)
+      : module_(module), plan_(plan), output_(output) {}
 
   BatchRun run() {
+    flush_stdout(); // the rows go past the stream
     SignalPlumbing signals;
     Progress progress(plan_.size());
     std::uint64_t next = plan_.first;
     std::uint64_t solved = 0;
     try {
+      if (!output_.header.empty()) write_out(output_.header, signals);
       while (true) {
         if (stop_signal != 0 && !stopping_) {
           stopping_ = true;
@@ -230,7 +228,7 @@ public:
         }
         if (running_.empty()) break;
         wait_for_news(signals);
-        reap(solved);
+        reap(solved, signals);
         progress.update(rows_.size(), solved);
         enforce_deadlines();
       }
@@ -259,7 +257,7 @@ private:
     }
     if (pid == 0) {
       become_child(parent);
-      signals.close_in_child();
+      signals.unblock_in_child();
       close(fds[0]);
       run_child(module_, plan_.batch.track, seed, plan_.batch.fuel_budget, plan_.solutions, fds[1]);
     }
@@ -296,21 +294,24 @@ private:
     throw ExitError{exit_usage, message + ": " + std::strerror(error)};
   }
 
+  // Waits for a child's report, a child's end (SIGCHLD), a stop signal or the next deadline.
   void wait_for_news(const SignalPlumbing& signals) {
     std::vector<pollfd> fds;
-    fds.push_back({signals.wake_read(), POLLIN, 0});
     for (auto& [pid, child] : running_)
       if (child.pipe >= 0) fds.push_back({child.pipe, POLLIN, 0});
-    int timeout = -1;
+    std::optional<Clock::duration> timeout;
     Clock::time_point now = Clock::now();
     for (auto& [pid, child] : running_) {
       if (!child.deadline || child.timed_out) continue;
-      auto left = std::chrono::ceil<std::chrono::milliseconds>(*child.deadline - now).count();
-      int ms = static_cast<int>(std::clamp<std::int64_t>(left, 0, 1 << 30));
-      timeout = timeout < 0 ? ms : std::min(timeout, ms);
+      Clock::duration left = std::max(Clock::duration::zero(), *child.deadline - now);
+      timeout = timeout ? std::min(*timeout, left) : left;
     }
-    poll(fds.data(), fds.size(), timeout);
-    signals.drain();
+    timespec until{};
+    if (timeout) {
+      const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(*timeout).count();
+      until = {static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+    }
+    signals.wait(fds.data(), fds.size(), timeout ? &until : nullptr);
     // Keep the pipes flowing: a child's Solution text may be larger than a pipe holds.
     for (auto& [pid, child] : running_)
       if (child.pipe >= 0 && read_available(child)) {
@@ -328,7 +329,7 @@ private:
       }
   }
 
-  void reap(std::uint64_t& solved) {
+  void reap(std::uint64_t& solved, const SignalPlumbing& signals) {
     for (;;) {
       int wstatus = 0;
       pid_t pid = waitpid(-1, &wstatus, WNOHANG);
@@ -348,8 +349,27 @@ private:
       if (child.stopped && !WIFEXITED(wstatus)) continue;
       Row row = finish(child, wstatus);
       if (row.outcome == Outcome::solved) ++solved;
-      on_row_(row);
+      if (output_.line) write_out(output_.line(row), signals);
       rows_.push_back(std::move(row));
+    }
+  }
+
+  // Writes `text` to standard output whole, however slowly its reader takes it. Once the run is
+  // stopping, only what the output takes at once: a reader that no longer reads must not hold
+  // the stop (a row cut then stays cut, and kel report skips a torn last line).
+  void write_out(std::string_view text, const SignalPlumbing& signals) {
+    while (!text.empty()) {
+      pollfd out{STDOUT_FILENO, POLLOUT, 0};
+      const timespec now{0, 0};
+      const int ready = signals.wait(&out, 1, stop_signal != 0 ? &now : nullptr);
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready == 0) return;
+      // Room for PIPE_BUF bytes at least, so the write does not wait; or an error, which the
+      // write reports.
+      const ssize_t n =
+          write(STDOUT_FILENO, text.data(), std::min<std::size_t>(text.size(), PIPE_BUF));
+      if (n < 0) stdout_write_failed(errno);
+      text.remove_prefix(static_cast<std::size_t>(n));
     }
   }
 
@@ -401,7 +421,7 @@ private:
 
   const Module& module_;
   const Plan& plan_;
-  const std::function<void(const Row&)>& on_row_;
+  const RowOutput& output_;
   std::map<pid_t, Running> running_;
   std::vector<Row> rows_;
   bool stopping_ = false;
@@ -409,9 +429,8 @@ private:
 
 } // namespace
 
-BatchRun run_batch(const Module& module, const Plan& plan,
-                   const std::function<void(const Row&)>& on_row) {
-  return Runner(module, plan, on_row).run();
+BatchRun run_batch(const Module& module, const Plan& plan, const RowOutput& output) {
+  return Runner(module, plan, output).run();
 }
 
 } // namespace kel::host

@@ -39,11 +39,16 @@ struct BatchRun {
   int interrupted_by = 0; // the signal (SIGINT, SIGTERM) that stopped the run early, or 0
 };
 
-// Runs every challenge of `plan` through `module`, each in a child, and hands each finished
-// row to `on_row` at once (it writes the row). Whatever leaves the run early (a row that cannot
-// be written, a fork or pipe that fails, an ExitError with status 2) ends the running children
-// first. A progress line goes to standard error when that is a terminal.
-BatchRun run_batch(const Module& module, const Plan& plan,
-                   const std::function<void(const Row&)>& on_row);
+// How the rows reach standard output, each as its child finishes.
+struct RowOutput {
+  std::string header;                          // written first, when not empty
+  std::function<std::string(const Row&)> line; // a row's line, newline included; none: no rows
+};
+
+// Runs every challenge of `plan` through `module`, each in a child, and writes each finished
+// row as `output` says. Whatever leaves the run early (a write that fails, a fork or pipe that
+// fails, memory that runs out) ends the running children first. A progress line goes to
+// standard error when that is a terminal.
+BatchRun run_batch(const Module& module, const Plan& plan, const RowOutput& output);
 
 } // namespace kel::host

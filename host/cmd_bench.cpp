@@ -35,7 +35,7 @@ struct BenchOptions {
   std::string jobs;
   std::string fuel = std::to_string(kDefaultFuel);
   std::string timeout = "60";
-  std::string shard;
+  std::optional<std::string> shard; // set when --shard was given, even as ""
   bool solutions = false;
   std::string format = "table";
   std::string plot;
@@ -64,33 +64,33 @@ void run_bench(const BenchOptions& options) {
   plan.batch.timeout_ms = seconds_option("--timeout", options.timeout);
   std::int64_t cores = std::max(1u, std::thread::hardware_concurrency());
   plan.jobs = options.jobs.empty() ? cores : integer_option("--jobs", options.jobs, 1, 4096);
-  if (!options.shard.empty()) {
-    const Shard shard = shard_option("--shard", options.shard);
+  if (options.shard) {
+    const Shard shard = shard_option("--shard", *options.shard);
     plan.first = shard.index;
     plan.step = shard.count;
   }
   plan.solutions = options.solutions;
   plan.host = host_name();
   std::unique_ptr<Module> module = options.module.load();
+  // A plot that could not be written is known before the first child runs.
+  check_output_path("--plot", options.plot);
 
   Activity activity("running the batch");
   auto start = Clock::now();
-  auto emit = [](const std::string& line) {
-    write_stdout(line + "\n");
-    flush_stdout();
-  };
-  if (options.format == "csv") emit(csv_header(plan.solutions));
-  BatchRun run = run_batch(*module, plan, [&](const Row& row) {
-    if (options.format == "json") emit(row_json(row));
-    if (options.format == "csv") emit(row_csv(row, plan.solutions));
-  });
+  RowOutput output;
+  if (options.format == "json") output.line = [](const Row& row) { return row_json(row) + "\n"; };
+  if (options.format == "csv") {
+    output.header = csv_header(plan.solutions) + "\n";
+    output.line = [&plan](const Row& row) { return row_csv(row, plan.solutions) + "\n"; };
+  }
+  BatchRun run = run_batch(*module, plan, output);
   const int interrupted_by = run.interrupted_by;
   std::vector<Row>& rows = run.rows;
   std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.index < b.index; });
 
   SummaryContext context;
   context.wall_seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  if (!options.shard.empty()) context.shard = options.shard;
+  context.shard = options.shard;
   if (interrupted_by != 0) context.interrupted = std::string("SIG") + sigabbrev_np(interrupted_by);
   std::string summary = summary_text(plan.batch, rows, context);
   // The rows are the output of json and csv; a summary there would not be a row.

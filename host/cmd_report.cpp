@@ -134,6 +134,7 @@ private:
 };
 
 int run_report(const ReportOptions& options) {
+  check_output_path("--plot", options.plot);
   Activity activity("reading the rows");
   Merge merge;
   for (const std::string& file : options.files) {

@@ -43,8 +43,11 @@ constexpr Meaning kMeanings[] = {
      "ran out of memory itself (one line says while doing what)"},
     {exit_refused, "verify generate bench report", "out of memory"},
     {exit_unwritten, "kel", "output not written"},
-    {exit_unwritten, "solve verify bench report", "output not written"},
+    {exit_unwritten, "solve verify report", "output not written"},
     {exit_unwritten, "generate", "output not written (FILE is then left as it was)"},
+    {exit_unwritten, "bench",
+     "output not written (a --plot FILE that cannot be made is found before the first child "
+     "starts)"},
     {exit_competition_satisfied, "kel", "kel solve --format competition: satisfied"},
     {exit_competition_satisfied, "solve",
      "with --format competition: satisfied (0 is then not satisfied)"},
@@ -53,7 +56,15 @@ constexpr Meaning kMeanings[] = {
      "fuel exhausted: the module ended the process after printing its runtime signature"},
     {exit_timeout, "kel", "kel solve's --timeout ran out"},
     {exit_timeout, "solve", "--timeout ran out (one line on standard error)"},
-    {exit_signalled, "kel", "kel bench stopped by SIGINT or SIGTERM"},
+    {exit_signalled, "kel",
+     "stopped by SIGINT or SIGTERM (kel bench after its summary; while -o or --plot is written, "
+     "its temporary file removed)"},
+    {exit_signalled, "generate",
+     "stopped by SIGINT or SIGTERM while -o FILE was written (its temporary file is removed, "
+     "FILE is left as it was)"},
+    {exit_signalled, "report",
+     "stopped by SIGINT or SIGTERM while --plot FILE was written (its temporary file is "
+     "removed)"},
     {exit_signalled, "bench",
      "stopped by SIGINT or SIGTERM (the running challenges are ended, the summary of the "
      "finished ones is printed, on standard error with --format json or csv)"},

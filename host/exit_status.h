@@ -19,7 +19,7 @@ enum ExitStatus : int {
   exit_competition_satisfied = 10,         // kel solve --format competition: satisfied
   exit_exhausted = 87,                     // the module ended the process on an exhausted budget
   exit_timeout = 124,   // kel solve --timeout ran out (the status timeout(1) uses)
-  exit_signalled = 128, // plus the signal: kel bench stopped by SIGINT (130) or SIGTERM (143)
+  exit_signalled = 128, // plus the signal: stopped by SIGINT (130) or SIGTERM (143)
 };
 
 // "Exit status: 0 satisfied; 1 ...": the footer of `command`'s --help.

@@ -18,6 +18,7 @@ struct KelRun {
 // How the child runs, beyond its arguments and standard input.
 struct KelLimits {
   std::string stdout_path;      // standard output goes here (e.g. /dev/full), not collected
+  int stdout_fd = -1;           // or to this descriptor (a pipe the test reads), not collected
   long long file_size = -1;     // RLIMIT_FSIZE in bytes; -1 leaves it
   long long address_space = -1; // RLIMIT_AS in bytes; -1 leaves it
   int open_files = 0;           // RLIMIT_NOFILE; 0 leaves it
