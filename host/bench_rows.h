@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kel::host {
@@ -63,10 +64,28 @@ std::string row_csv(const Row& row, bool solutions);
 // Reads one line written by row_json. False with `error` set when it is not such a row.
 bool read_row_json(std::string_view line, Row& row, std::string& error);
 
+// The indices below a batch's count that no row holds, gathered as ranges while the held ones
+// are walked in order: their number, and the first few ranges, whatever the count.
+class MissingIndices {
+public:
+  // first..last, after every range added before it.
+  void add(std::uint64_t first, std::uint64_t last);
+  std::uint64_t count() const { return count_; }
+  // "5, 7-9, 12": the first kShownRanges ranges, then ", ..." when there are more.
+  std::string text() const;
+
+  static constexpr std::size_t kShownRanges = 20;
+
+private:
+  std::uint64_t count_ = 0;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges_;
+  bool more_ = false;
+};
+
 struct SummaryContext {
   std::optional<std::string> shard;       // "3/8", for a bench run of one shard
   std::optional<double> wall_seconds;     // a bench run's own wall time
-  std::vector<std::uint64_t> missing;     // indices below count that no row holds (kel report)
+  MissingIndices missing;                 // what no row holds (kel report)
   std::optional<std::string> interrupted; // the signal that stopped a bench run early
 };
 
@@ -74,9 +93,6 @@ struct SummaryContext {
 // the peak memory, and what the context adds. Several lines, each ending in a newline.
 std::string summary_text(const Batch& batch, const std::vector<Row>& rows,
                          const SummaryContext& context);
-
-// "5, 7-9, 12": the indices, ascending, as ranges; at most `limit` ranges, then ", ...".
-std::string index_ranges(const std::vector<std::uint64_t>& sorted, std::size_t limit = 20);
 
 std::vector<PlotPoint> plot_points(const std::vector<Row>& rows);
 

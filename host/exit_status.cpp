@@ -36,7 +36,8 @@ constexpr Meaning kMeanings[] = {
     {exit_usage, "solve verify generate help", "usage or input error"},
     {exit_usage, "bench", "usage or input error, or a child process could not be started"},
     {exit_usage, "report",
-     "usage or input error: rows of different batches, an index twice, a line that is not a row"},
+     "usage or input error: rows of different batches, an index twice, a line that is not a row "
+     "(but for a last line cut short, skipped unless --strict)"},
     {exit_refused, "kel", "refused allocation or out of memory"},
     {exit_refused, "solve",
      "the host refused an allocation of the module (one line names its size and alignment), or "

@@ -9,6 +9,18 @@
 
 namespace kel::test {
 
+// Sanitizer runtimes reserve terabytes of address space and stop on an impossible request
+// instead of letting it fail: runs under an address-space cap need the plain build.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+inline constexpr bool kSanitizedBuild = true;
+#else
+inline constexpr bool kSanitizedBuild = false;
+#endif
+#else
+inline constexpr bool kSanitizedBuild = false;
+#endif
+
 struct KelRun {
   int status = -1; // exit status; -1 when the process ended by a signal
   std::string out;
