@@ -52,12 +52,15 @@ int print_exit(CLI::App& app, const CLI::Error& e) {
   return finished(status);
 }
 
-} // namespace
+// Made without a single allocation: the heap may be what ran out.
+int out_of_memory() {
+  std::fflush(stdout);
+  std::fprintf(stderr, "kel: out of memory while %s\n", kel::host::Activity::now());
+  return kel::host::exit_refused;
+}
 
-int main(int argc, char** argv) {
-  // Past a file-size limit a write fails with EFBIG and is reported, instead of a signal ending
-  // the process with a partial file left behind.
-  std::signal(SIGXFSZ, SIG_IGN);
+int run(int argc, char** argv) {
+  kel::host::Activity starting("starting");
   CLI::App app{"kel: drive a metered SAT-solver module"};
   app.name("kel");
   app.require_subcommand(1);
@@ -78,6 +81,7 @@ int main(int argc, char** argv) {
     return kel::host::exit_usage;
   }
   try {
+    kel::host::Activity running("running the command");
     app.parse(argc, argv);
     return finished(kel::host::exit_ok);
   } catch (const CLI::CallForHelp& e) {
@@ -97,11 +101,24 @@ int main(int argc, char** argv) {
     report(e.message);
     return e.status;
   } catch (const std::bad_alloc&) {
-    std::fflush(stdout);
-    report(std::string("out of memory while ") + kel::host::Activity::now());
-    return kel::host::exit_refused;
+    return out_of_memory();
   } catch (const std::exception& e) {
     report(e.what());
     return kel::host::exit_usage;
+  }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  // Past a file-size limit a write fails with EFBIG and is reported, instead of a signal ending
+  // the process with a partial file left behind.
+  std::signal(SIGXFSZ, SIG_IGN);
+  // Under a tight address-space limit the command line itself may not fit (CLI11 builds every
+  // subcommand's options first).
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    return out_of_memory();
   }
 }

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <stdexcept>
 
 namespace kel::host {
 
@@ -90,8 +89,8 @@ void ModuleOption::add_to(CLI::App& command) {
 std::unique_ptr<Module> ModuleOption::load() const {
   try {
     return load_module(path_.empty() ? default_module_path() : path_);
-  } catch (const std::runtime_error& e) {
-    input_error(e.what());
+  } catch (const ModuleLoadError& e) {
+    throw ExitError{e.out_of_memory ? exit_refused : exit_usage, e.what()};
   }
 }
 

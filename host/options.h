@@ -39,7 +39,8 @@ class ModuleOption {
 public:
   // Registers --module on `command`.
   void add_to(CLI::App& command);
-  // Loads the module, or ends with an ExitError (status 2) naming it.
+  // Loads the module, or ends with an ExitError naming it (status 2; 3 when the address space
+  // ran out while it was mapped).
   std::unique_ptr<Module> load() const;
 
 private:

@@ -71,6 +71,36 @@ TEST(KelMemory, UnderAnyAddressSpaceCapTheEndIsStatus3AndOneLine) {
   EXPECT_GT(refused, 0) << "the smallest cap is not";
 }
 
+// Under an address-space cap too small for mimalloc's 32 MiB segments kel takes the C library's
+// heap, so that it starts at all: --version and help work in 16 MiB, and a solve that cannot
+// fit in 8 MiB ends with status 3 and one line, not an abort before main.
+TEST(KelMemory, UnderATightCapKelStartsAndSaysWhatRanOut) {
+  if (kSanitizedBuild) GTEST_SKIP() << "address-space caps need the plain build";
+  struct Case {
+    std::vector<std::string> args;
+    long long kib;
+    int status;
+    std::string out; // standard output's start
+  } cases[] = {
+      {{"--version"}, 16384, 0, "kel "},
+      {{"help"}, 16384, 0, "No help information available.\n"},
+      {{"solve", "--seed", std::string(64, '2'), "--track",
+        "num_variables=20000,clauses_to_variables_ratio=4200"},
+       8192,
+       3,
+       ""},
+  };
+  for (const Case& c : cases) {
+    KelRun run = run_kel(c.args, "", {.address_space = c.kib << 10});
+    SCOPED_TRACE(c.args[0] + " in " + std::to_string(c.kib) + " KiB: " + run.err);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.out.rfind(c.out, 0), 0u) << run.out;
+    if (c.status == 0) EXPECT_EQ(run.err, "");
+    if (c.status != 0) EXPECT_TRUE(one_line(run.err));
+    if (c.status != 0) EXPECT_EQ(run.err.rfind("kel: ", 0), 0u);
+  }
+}
+
 // kel generate writes DIMACS as it draws the clauses: under a cap that the held instance
 // (about 100 MB for these 1.28 million clauses) does not fit in, the DIMACS text still comes out
 // whole, the same as without the cap, while the JSON record, built from the held instance, ends
