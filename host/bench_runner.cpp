@@ -132,8 +132,8 @@ public:
     for (int i = 0; i < 3; ++i)
       sigaction(kSignals[i], &action, &old_[i]);
   }
-  // A stop signal that is still pending is taken by the run's own handler (and counts as a
-  // stop) before the old handlers return.
+  // A stop signal that is still pending is taken by the run's own handler before the old
+  // handlers return.
   ~SignalPlumbing() {
     sigprocmask(SIG_SETMASK, &waiting_mask_, nullptr);
     for (int i = 0; i < 3; ++i)
@@ -210,7 +210,15 @@ public:
 
   BatchRun run() {
     flush_stdout(); // the rows go past the stream
-    SignalPlumbing signals;
+    {
+      SignalPlumbing signals;
+      run_with(signals);
+    } // a stop signal still pending comes in here, to the run's handler, and counts
+    return {std::move(rows_), static_cast<int>(stop_signal)};
+  }
+
+private:
+  void run_with(const SignalPlumbing& signals) {
     Progress progress(plan_.size());
     std::uint64_t next = plan_.first;
     std::uint64_t solved = 0;
@@ -238,10 +246,8 @@ public:
       throw;
     }
     progress.finish();
-    return {std::move(rows_), stopping_ ? static_cast<int>(stop_signal) : 0};
   }
 
-private:
   void start(std::uint64_t index, const SignalPlumbing& signals) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) fail("cannot create a pipe");

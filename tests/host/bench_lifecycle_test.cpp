@@ -189,14 +189,20 @@ const std::vector<std::string> kSteadyBatch = {
     "--count", "32",       "--jobs",
     "4",       "--format", "json"};
 
+// The steady batch writing into `reader`, waited on until it has filled the pipe.
+RunningKel bench_into(SlowReader& reader) {
+  RunningKel kel(kSteadyBatch, KelLimits{.stdout_fd = reader.writer()});
+  reader.close_writer();
+  eventually("the pipe is full", [&] { return reader.full(); });
+  return kel;
+}
+
 // The bench's write of a row waits for the reader while children end around it (each end a
 // SIGCHLD): the write goes on, every row arrives whole and the batch ends as usual.
 TEST(KelBenchLifecycle, RowsReachAReaderThatIsSlowToTakeThemWhole) {
   become_subreaper();
   SlowReader reader;
-  RunningKel kel(kSteadyBatch, KelLimits{.stdout_fd = reader.writer()});
-  reader.close_writer();
-  ASSERT_TRUE(eventually("the pipe is full", [&] { return reader.full(); }));
+  RunningKel kel = bench_into(reader);
   usleep(500 * 1000); // the children running meanwhile end, and their SIGCHLDs come
   const std::string out = reader.read_all();
   KelRun run = kel.wait();
@@ -215,9 +221,7 @@ TEST(KelBenchLifecycle, RowsReachAReaderThatIsSlowToTakeThemWhole) {
 TEST(KelBenchLifecycle, SignalEndsABenchWhoseReaderTakesNothing) {
   become_subreaper();
   SlowReader reader;
-  RunningKel kel(kSteadyBatch, KelLimits{.stdout_fd = reader.writer()});
-  reader.close_writer();
-  ASSERT_TRUE(eventually("the pipe is full", [&] { return reader.full(); }));
+  RunningKel kel = bench_into(reader);
   usleep(200 * 1000);
   kill(kel.pid(), SIGTERM);
   KelRun run = kel.wait();
