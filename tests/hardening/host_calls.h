@@ -1,9 +1,10 @@
-// What the hardening tests hand to entry_point, built on the host side: challenges in the
-// boundary layout, hyperparameters texts from the host allocator, a save_solution callable that
+// What the hardening tests hand to entry_point, built on the host side: the challenges they
+// share, hyperparameters texts from the host allocator, a save_solution callable that
 // keeps the deliveries, and the error value's message.
 #pragma once
 
 #include "kel-binary/include/kel/host.h"
+#include "tests/support/test_challenge.h"
 
 #include <cstdint>
 #include <string>
@@ -11,25 +12,6 @@
 #include <vector>
 
 namespace kel::hardening {
-
-// A challenge that owns its clauses; `record` points into them (so it is not copyable).
-class TestChallenge {
-public:
-  TestChallenge(std::vector<std::vector<std::int32_t>> clauses, std::uint64_t num_variables,
-                std::uint64_t seed = 0);
-  TestChallenge(const TestChallenge&) = delete;
-  TestChallenge& operator=(const TestChallenge&) = delete;
-
-  const std::vector<std::vector<std::int32_t>>& clauses() const { return clauses_; }
-  kel_challenge record{};
-
-  // True when `variables` (one byte per variable) satisfies every clause.
-  bool satisfied_by(const std::vector<std::uint8_t>& variables) const;
-
-private:
-  std::vector<std::vector<std::int32_t>> clauses_;
-  std::vector<kel_list> lists_;
-};
 
 // A random three-literal instance with m clauses over n variables that the assignment drawn
 // from `seed` satisfies (each clause keeps at least one literal true under it).
@@ -51,9 +33,6 @@ struct Deliveries {
   static const kel_callable_vtable& table();
 };
 
-// The message of an error value, which is released; "" for success.
-std::string take_error(kel_error* error);
-
 inline constexpr std::string_view kPanic = "Panic occurred calling solve_challenge";
 
 // A text with nested lists and objects, numbers, strings with escapes and a repeated key.
@@ -63,8 +42,8 @@ inline constexpr std::string_view kNestedHyperparameters =
 
 // Solved by preprocessing alone (units and the clauses they satisfy): no search, no hashed
 // container, so its charges are the same in every process.
-const TestChallenge& preprocessed_challenge();
+const test::TestChallenge& preprocessed_challenge();
 // Small, satisfiable, and searched through at least one restart before it is solved.
-const TestChallenge& restarting_challenge();
+const test::TestChallenge& restarting_challenge();
 
 } // namespace kel::hardening
