@@ -22,7 +22,7 @@
 namespace {
 
 using kel::hardening::Deliveries;
-using kel::hardening::HostText;
+using kel::hardening::HostAllocatedText;
 using kel::test::TestChallenge;
 
 constexpr int kThreads = 8;
@@ -42,7 +42,8 @@ const std::string& text_for(int i) {
 // Makes one call; true when it succeeded with the all-false assignment first and a satisfying
 // one last.
 bool call_and_check(const kel::host::Module& module, const Call& call) {
-  HostText text = call.text ? HostText::from(*call.text) : HostText::absent();
+  HostAllocatedText text =
+      call.text ? HostAllocatedText::from(*call.text) : HostAllocatedText::absent();
   Deliveries deliveries;
   std::string error = kel::test::take_error(
       module.entry_point(&call.challenge->record, &deliveries, &Deliveries::table(), &text.record));

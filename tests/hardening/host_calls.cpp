@@ -26,8 +26,8 @@ std::vector<std::vector<std::int32_t>> planted_clauses(std::uint64_t seed, std::
   return clauses;
 }
 
-HostText HostText::from(std::string_view text) {
-  HostText t;
+HostAllocatedText HostAllocatedText::from(std::string_view text) {
+  HostAllocatedText t;
   t.record.capacity = text.size();
   t.record.len = text.size();
   t.record.ptr = reinterpret_cast<std::uint8_t*>(1);

@@ -20,10 +20,10 @@ std::vector<std::vector<std::int32_t>> planted_clauses(std::uint64_t seed, std::
 
 // The hyperparameters record of one call. A present text is copied into a block of the host
 // allocator (__kel_alloc of the running binary), which passes to the module with the call.
-struct HostText {
+struct HostAllocatedText {
   kel_hyperparameters record{KEL_HYPERPARAMETERS_ABSENT, nullptr, 0};
-  static HostText absent() { return {}; }
-  static HostText from(std::string_view text);
+  static HostAllocatedText absent() { return {}; }
+  static HostAllocatedText from(std::string_view text);
 };
 
 // The save_solution callable: keeps the number of deliveries and the first and last one.

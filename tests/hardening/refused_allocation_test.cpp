@@ -39,7 +39,7 @@ const kel::host::Module& module() {
 std::string representative_call(const std::function<void()>& arm) {
   using namespace kel::hardening;
   const auto& challenge = restarting_challenge();
-  HostText text = HostText::from(kNestedHyperparameters);
+  HostAllocatedText text = HostAllocatedText::from(kNestedHyperparameters);
   module().set_fuel(INT64_MAX / 2);
   module().reset_memory_counters();
   kel::host::reset_allocator_tally();
