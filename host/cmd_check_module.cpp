@@ -1,7 +1,8 @@
 // kel check-module: whether a module keeps the host contract (host/check_module/checks.h).
-#include "host/challenge_input.h"
 #include "host/check_module/checks.h"
 #include "host/cli.h"
+#include "host/exit_status.h"
+#include "host/options.h"
 
 #include <memory>
 #include <string>
@@ -46,9 +47,8 @@ void add_check_module_command(CLI::App& app) {
       "Prints one line per check: ok, FAIL with what was seen, skipped (a check that cannot run, "
       "as on an unmetered module), or varies (a call through restarts whose fuel may differ "
       "between processes). Every check that runs module code runs in a child process of its "
-      "own. Exit status: 0 every check holds, 1 a check failed, 2 usage error, or a file that "
-      "is no kel module, lacks an export or does not load (one line names what is missing), 4 "
-      "output not written.");
+      "own. " +
+      exit_status_footer("check-module"));
 }
 
 } // namespace kel::host

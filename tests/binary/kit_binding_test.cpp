@@ -5,6 +5,9 @@
 #include "host/lib/module.h"
 #include "tests/metered-module/metering_support.h"
 
+#include "tests/support/child_process.h"
+#include "tests/support/loaded_module.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -27,11 +30,11 @@ class KitBinding : public testing::TestWithParam<BindingCase> {};
 
 TEST_P(KitBinding, CallsTheAlgorithmWithTheMapAndReturnsWhatItReturns) {
   const BindingCase& c = GetParam();
-  const kel::host::Module& module = kel::metering::module_at(KEL_LISTING_MODULE);
-  kel::metering::UnitChallenge challenge(7);
+  const kel::host::Module& module = kel::test::loaded_module(KEL_LISTING_MODULE);
+  const kel::test::TestChallenge challenge = kel::metering::unit_challenge(7);
   module.reset_memory_counters();
   auto outcome =
-      kel::host::call_module(module, challenge.record(), c.text, kel::metering::kAmpleBudget);
+      kel::host::call_module(module, challenge.record, c.text, kel::metering::kAmpleBudget);
   EXPECT_EQ(outcome.deliveries, c.deliveries);
   EXPECT_EQ(outcome.error, c.error);
   EXPECT_GT(kel::metering::kAmpleBudget - outcome.after.fuel_remaining, 0) << "nothing was metered";
@@ -53,13 +56,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(KitBinding, HelpIsTheAlgorithms) {
-  const kel::host::Module& module = kel::metering::module_at(KEL_LISTING_MODULE);
-  auto child = kel::metering::run_in_child([&] {
-    module.help();
-    return std::string();
-  });
-  EXPECT_EQ(child.status, 0);
-  EXPECT_EQ(child.output, "listing: lists the keys it refuses.\n");
+  const kel::host::Module& module = kel::test::loaded_module(KEL_LISTING_MODULE);
+  auto child = kel::test::run_in_child([&](int) { module.help(); });
+  EXPECT_EQ(child.status(), 0);
+  EXPECT_EQ(child.out, "listing: lists the keys it refuses.\n");
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The libraries the host reads compressed files and writes charts with (zlib, xz, bzip2, zstd,
 # expat) link into the host alone: a module needs none of them. Checks each built module's
-# dynamic section, and that the host does load them.
+# dynamic section, and that the host loads zlib (the xz, bzip2 and zstd decoders are linked into
+# it from their static archives).
 # Usage: module_dependencies_test.sh KEL_EXECUTABLE MODULE...
 set -u
 kel=$1
@@ -16,11 +17,9 @@ for module in "$@"; do
     failures=$((failures + 1))
   fi
 done
-for library in libz libbz2 liblzma libzstd; do
-  needed "$kel" | grep -q "^$library\.so" || {
-    echo "FAIL: $kel does not load $library"
-    failures=$((failures + 1))
-  }
-done
+needed "$kel" | grep -q '^libz\.so' || {
+  echo "FAIL: $kel does not load libz"
+  failures=$((failures + 1))
+}
 [ "$failures" -eq 0 ] && echo "modules need no host library: $*"
 exit "$failures"

@@ -9,6 +9,9 @@
 // that every build in every child takes the same hash keys and a search charges the same in all.
 #include "tests/hardening/host_calls.h"
 #include "tests/metered-module/metering_support.h"
+#include "tests/support/child_process.h"
+#include "tests/support/loaded_module.h"
+#include "tests/support/test_challenge.h"
 
 #include <gtest/gtest.h>
 
@@ -22,11 +25,10 @@
 namespace {
 
 using kel::hardening::planted_clauses;
-using kel::hardening::TestChallenge;
 using kel::metering::kAmpleBudget;
-using kel::metering::module_at;
-using kel::metering::run_in_child;
-using kel::metering::UnitChallenge;
+using kel::test::loaded_module;
+using kel::test::run_in_child;
+using kel::test::TestChallenge;
 
 constexpr std::uint64_t kStartSignature = 0x0123456789abcdefULL;
 
@@ -52,10 +54,10 @@ const Family kBreakweight{{"register", KEL_BREAKWEIGHT_REGISTER_MODULE},
                            {"chord with every counter", KEL_BREAKWEIGHT_EVERY_MODULE}}};
 
 const kel_challenge& units(std::uint64_t n) {
-  static std::map<std::uint64_t, std::unique_ptr<UnitChallenge>> made;
+  static std::map<std::uint64_t, std::unique_ptr<TestChallenge>> made;
   auto& slot = made[n];
-  if (!slot) slot = std::make_unique<UnitChallenge>(n);
-  return slot->record();
+  if (!slot) slot = std::make_unique<TestChallenge>(kel::metering::unit_challenge(n));
+  return slot->record;
 }
 
 const kel_challenge& planted(std::uint64_t n, std::uint64_t m) {
@@ -87,14 +89,15 @@ void PrintTo(const Case& c, std::ostream* os) {
 // One call from kStartSignature with `budget`, in a child: the exit status, what it printed, and
 // after a normal return the fuel left, the signature and the error.
 std::string outcome_of(const Build& build, const Case& c, std::int64_t budget) {
-  const kel::host::Module& module = module_at(build.path);
-  auto child = run_in_child([&] {
+  const kel::host::Module& module = loaded_module(build.path);
+  auto child = run_in_child([&](int report) {
     module.set_signature(kStartSignature);
     auto out = kel::host::call_module(module, c.challenge(), c.text, budget);
-    return std::to_string(out.after.fuel_remaining) + " " +
-           std::to_string(out.after.runtime_signature) + " " + out.error.value_or("no error");
+    kel::test::write_all(report, std::to_string(out.after.fuel_remaining) + " " +
+                                     std::to_string(out.after.runtime_signature) + " " +
+                                     out.error.value_or("no error"));
   });
-  return std::to_string(child.status) + "|" + child.output + "|" + child.report;
+  return std::to_string(child.status()) + "|" + child.out + "|" + child.report;
 }
 
 class ModuleBuilds : public testing::TestWithParam<Case> {};

@@ -16,6 +16,9 @@
 #include "host/lib/host_allocator.h"
 #include "kel-challenges/src/satisfiability/challenge.h"
 
+#include "tests/support/child_process.h"
+#include "tests/support/loaded_module.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -26,11 +29,12 @@
 namespace {
 
 using kel::metering::kAmpleBudget;
-using kel::metering::module_at;
-using kel::metering::run_in_child;
 using kel::satisfiability::Challenge;
 using kel::satisfiability::Clause;
 using kel::satisfiability::Seed;
+using kel::test::loaded_module;
+using kel::test::run_in_child;
+using kel::test::write_all;
 
 constexpr std::uint64_t kStartSignature = 0x0123456789abcdefULL;
 
@@ -153,25 +157,27 @@ class PinnedFigures : public testing::TestWithParam<PinnedCall> {};
 
 TEST_P(PinnedFigures, AreThoseOfTheTableAtAmpleExactAndShortBudgets) {
   const PinnedCall& pinned = GetParam();
-  const kel::host::Module& module = module_at(KEL_METERED_MODULE);
+  const kel::host::Module& module = loaded_module(KEL_METERED_MODULE);
   const Challenge challenge = pinned.challenge();
   auto run = [&](std::int64_t budget) {
-    return run_in_child([&] { return call_and_describe(module, challenge, pinned.text, budget); });
+    return run_in_child([&](int report) {
+      write_all(report, call_and_describe(module, challenge, pinned.text, budget));
+    });
   };
 
   auto ample = run(kAmpleBudget);
-  EXPECT_EQ(ample.status, 0);
+  EXPECT_EQ(ample.status(), 0);
   EXPECT_EQ(ample.report,
             "fuel_left=" + std::to_string(kAmpleBudget - pinned.fuel) + " " + pinned.figures);
 
   auto exact = run(pinned.fuel);
-  EXPECT_EQ(exact.status, 0);
-  EXPECT_EQ(exact.output, "");
+  EXPECT_EQ(exact.status(), 0);
+  EXPECT_EQ(exact.out, "");
   EXPECT_EQ(exact.report, "fuel_left=0 " + pinned.figures);
 
   auto short_by_one = run(pinned.fuel - 1);
-  EXPECT_EQ(short_by_one.status, 87);
-  EXPECT_EQ(short_by_one.output, kel::metering::signature_line(pinned.exhausted_signature));
+  EXPECT_EQ(short_by_one.status(), 87);
+  EXPECT_EQ(short_by_one.out, kel::metering::signature_line(pinned.exhausted_signature));
   EXPECT_EQ(short_by_one.report, "");
 }
 

@@ -1,6 +1,7 @@
 // The probe library, metered in every form: what one commit does, loops charged on every pass
 // and committed once, and the forms' agreement through calls, loops and unwinding.
 #include "tests/metered-module/metering_support.h"
+#include "tests/support/child_process.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +11,9 @@
 namespace {
 
 using kel::metering::Probe;
-using kel::metering::run_in_child;
 using kel::metering::signature_line;
+using kel::test::run_in_child;
+using kel::test::write_all;
 
 constexpr std::uint64_t kStartSignature = 0xfeedfacecafebeefULL;
 constexpr std::int64_t kPlenty = std::int64_t{1} << 40;
@@ -72,24 +74,24 @@ TEST_P(ProbeForm, OneCommitChargesItsBlockAndExhaustsBeforeItsSignature) {
   EXPECT_EQ(kPlenty - p().fuel(), 2 * leaf.fuel);
   EXPECT_EQ(p().signature(), kStartSignature);
 
-  auto exact = run_in_child([&] {
+  auto exact = run_in_child([&](int report) {
     p().set_fuel(leaf.fuel);
     p().set_signature(kStartSignature);
     p().call("probe_leaf", 3);
-    return std::to_string(p().fuel());
+    write_all(report, std::to_string(p().fuel()));
   });
-  EXPECT_EQ(exact.status, 0);
+  EXPECT_EQ(exact.status(), 0);
   EXPECT_EQ(exact.report, "0");
 
-  auto short_by_one = run_in_child([&] {
+  auto short_by_one = run_in_child([&](int report) {
     p().set_fuel(leaf.fuel - 1);
     p().set_signature(kStartSignature);
     p().call("probe_leaf", 3);
-    return std::string("returned");
+    write_all(report, "returned");
   });
-  EXPECT_EQ(short_by_one.status, 87);
+  EXPECT_EQ(short_by_one.status(), 87);
   // Exactly one line, and the signature without the commit in progress.
-  EXPECT_EQ(short_by_one.output, signature_line(kStartSignature));
+  EXPECT_EQ(short_by_one.out, signature_line(kStartSignature));
   EXPECT_EQ(short_by_one.report, "");
 }
 
@@ -102,14 +104,14 @@ TEST_P(ProbeForm, LoopIsChargedOnEveryPassAndCheckedOnlyAtTheReturn) {
 
   // The budget runs out during the loop, but only the return checks it: nothing was committed
   // before, so the line shows the starting signature.
-  auto outcome = run_in_child([&] {
+  auto outcome = run_in_child([&](int report) {
     p().set_fuel(1);
     p().set_signature(kStartSignature);
     p().call("probe_loop", 100000);
-    return std::string("returned");
+    write_all(report, "returned");
   });
-  EXPECT_EQ(outcome.status, 87);
-  EXPECT_EQ(outcome.output, signature_line(kStartSignature));
+  EXPECT_EQ(outcome.status(), 87);
+  EXPECT_EQ(outcome.out, signature_line(kStartSignature));
 }
 
 const ProbeLibrary kProbeLibraries[] = {{"register", KEL_PROBE_REGISTER},
@@ -146,13 +148,13 @@ TEST_P(MeterFormsOnTheProbe, AgreeOnTotalsAndOnEveryBudget) {
   for (int k = 0; k <= 10; ++k) {
     std::int64_t budget = total.fuel * k / 10 - (k % 2);
     auto outcome_of = [&](const Probe& p) {
-      auto child = run_in_child([&] {
+      auto child = run_in_child([&](int report) {
         p.set_fuel(budget);
         p.set_signature(kStartSignature);
         p.call(c.function, c.arg);
-        return std::to_string(p.fuel()) + " " + std::to_string(p.signature());
+        write_all(report, std::to_string(p.fuel()) + " " + std::to_string(p.signature()));
       });
-      return std::to_string(child.status) + "|" + child.output + "|" + child.report;
+      return std::to_string(child.status()) + "|" + child.out + "|" + child.report;
     };
     const std::string expected = outcome_of(rmw);
     for (const ProbeLibrary& library : kProbeLibraries)

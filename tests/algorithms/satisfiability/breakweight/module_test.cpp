@@ -8,6 +8,9 @@
 #include "kel-challenges/src/satisfiability/text_forms/text_forms.h"
 #include "tests/metered-module/metering_support.h"
 
+#include "tests/support/child_process.h"
+#include "tests/support/loaded_module.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -18,16 +21,17 @@
 namespace {
 
 using kel::metering::kAmpleBudget;
-using kel::metering::module_at;
-using kel::metering::run_in_child;
 using kel::metering::signature_line;
 using kel::satisfiability::Challenge;
 using kel::satisfiability::Clause;
 using kel::satisfiability::Seed;
 using kel::satisfiability::Track;
+using kel::test::loaded_module;
+using kel::test::run_in_child;
+using kel::test::write_all;
 
 const kel::host::Module& breakweight() {
-  return module_at(KEL_BREAKWEIGHT_MODULE);
+  return loaded_module(KEL_BREAKWEIGHT_MODULE);
 }
 
 Seed seed_of(std::uint8_t first) {
@@ -127,19 +131,19 @@ TEST(BreakweightModule, BudgetOfTheCallsChargeLeavesZeroAndOneLessEndsTheProcess
   const std::int64_t total = kel::metering::fuel_of_call(module, c.record());
   const std::uint64_t signature = module.counters().runtime_signature;
   const auto call_in_child = [&](std::int64_t budget) {
-    return run_in_child([&] {
+    return run_in_child([&](int report) {
       module.set_signature(kStart);
       const auto outcome = kel::host::call_module(module, c.record(), std::nullopt, budget);
-      return std::to_string(outcome.after.fuel_remaining) + " " +
-             std::to_string(outcome.after.runtime_signature);
+      write_all(report, std::to_string(outcome.after.fuel_remaining) + " " +
+                            std::to_string(outcome.after.runtime_signature));
     });
   };
   const auto exact = call_in_child(total);
-  EXPECT_EQ(exact.status, 0);
+  EXPECT_EQ(exact.status(), 0);
   EXPECT_EQ(exact.report, "0 " + std::to_string(signature));
   const auto short_by_one = call_in_child(total - 1);
-  EXPECT_EQ(short_by_one.status, 87);
-  EXPECT_EQ(short_by_one.output.rfind("\nRuntime signature: ", 0), 0u) << short_by_one.output;
+  EXPECT_EQ(short_by_one.status(), 87);
+  EXPECT_EQ(short_by_one.out.rfind("\nRuntime signature: ", 0), 0u) << short_by_one.out;
   EXPECT_EQ(short_by_one.report, "");
   // The same call again brings the signature back.
   kel::metering::fuel_of_call(module, c.record());
@@ -188,13 +192,10 @@ TEST(BreakweightModule, TheSameCallGivesTheSameFiguresInEveryProcess) {
 }
 
 TEST(BreakweightModule, HelpIsOneLine) {
-  const auto child = run_in_child([] {
-    breakweight().help();
-    return std::string();
-  });
-  EXPECT_EQ(child.status, 0);
-  EXPECT_EQ(child.output.rfind("breakweight: ", 0), 0u) << child.output;
-  EXPECT_EQ(child.output.find('\n'), child.output.size() - 1) << child.output;
+  const auto child = run_in_child([](int) { breakweight().help(); });
+  EXPECT_EQ(child.status(), 0);
+  EXPECT_EQ(child.out.rfind("breakweight: ", 0), 0u) << child.out;
+  EXPECT_EQ(child.out.find('\n'), child.out.size() - 1) << child.out;
 }
 
 } // namespace
