@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 CONFIGURE = cmake -S . -B $(BUILD) -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 $(CMAKE_FLAGS)
 
-.PHONY: help deps build demo test test-asan test-tsan test-slurm bench bench-peers fuzz clean
+.PHONY: help deps build demo test test-asan test-tsan test-slurm bench bench-peers fuzz profile clean
 
 # `make` alone: what there is to run.
 help:
@@ -14,6 +14,7 @@ help:
 	@echo "make bench        benchmarks: metered against plain, generation, text forms, the search"
 	@echo "make bench-peers  kel against Debian's cadical and minisat"
 	@echo "make fuzz         the libFuzzer targets, 60 s each (build-fuzz/)"
+	@echo "make profile      train the profile that chooses the metered module's chord counters"
 	@echo "make test-asan    the test suite under AddressSanitizer and UBSan (build-asan/)"
 	@echo "make test-tsan    the concurrency tests under ThreadSanitizer (build-tsan/)"
 	@echo "make test-slurm   as root: a batch as a Slurm job array on a one-node cluster of its own"
@@ -55,6 +56,14 @@ bench-peers: build
 
 fuzz: deps
 	@scripts/fuzz
+
+# Runs the training workloads through the counting build of each module that takes a profile and
+# writes meter/profile/<module>.profile, which its metered build takes; commit it with the change
+# of the module's code that made the old one stale. Builds only what it needs, not the module a
+# stale profile would stop.
+profile: deps
+	@if [ ! -f $(BUILD)/build.ninja ] || [ -n "$(strip $(CMAKE_FLAGS))" ]; then $(CONFIGURE); fi
+	cmake --build $(BUILD) -j $(JOBS) --target kel_profile
 
 clean:
 	rm -rf $(BUILD) build-asan build-tsan build-fuzz

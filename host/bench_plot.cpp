@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace kel::host {
 
@@ -10,6 +11,7 @@ namespace {
 
 constexpr double kPanelWidth = 500, kHeight = 430;
 constexpr double kLeft = 80, kRight = 24, kTop = 64, kBottom = 70; // margins inside a panel
+constexpr double kMostTicks = 20; // on an axis; a nice step makes about five
 
 std::string num(double v) {
   char out[32];
@@ -70,7 +72,7 @@ struct Axis {
 Axis resource_axis(const std::vector<double>& values) {
   Axis axis;
   if (values.empty()) return axis;
-  double lo = values.front(), hi = values.back();
+  double lo = values.front(), hi = std::min(values.back(), std::numeric_limits<double>::max());
   if (lo > 0 && hi / lo >= 100) {
     axis.log = true;
     axis.lo = std::floor(std::log10(lo));
@@ -80,6 +82,8 @@ Axis resource_axis(const std::vector<double>& values) {
   double step = nice_step(hi, 5);
   axis.lo = 0;
   axis.hi = std::max(step, std::ceil(hi / step) * step);
+  // Rounded up past the largest double: the axis ends at the largest double instead.
+  if (!std::isfinite(axis.hi)) axis.hi = std::numeric_limits<double>::max();
   return axis;
 }
 
@@ -112,12 +116,16 @@ std::string panel(double x0, const std::vector<double>& solved_values, std::size
   // X ticks.
   std::vector<double> ticks;
   if (x.log) {
-    for (double e = x.lo; e <= x.hi + 1e-9; e += 1)
+    // Every decade, or every few when they are many.
+    const double decades = std::max(1.0, std::ceil((x.hi - x.lo) / kMostTicks));
+    for (double e = x.lo; e <= x.hi + 1e-9; e += decades)
       ticks.push_back(e);
   } else {
+    // Counted, not summed up to the end: a sum can overflow, or stop growing, at large values.
     double step = nice_step(x.hi - x.lo, 5);
-    for (double v = x.lo; v <= x.hi + step * 1e-9; v += step)
-      ticks.push_back(v);
+    const double count = std::min(kMostTicks, std::floor((x.hi - x.lo) / step + 1e-9));
+    for (int k = 0; k <= static_cast<int>(count); ++k)
+      ticks.push_back(x.lo + k * step);
   }
   for (double t : ticks) {
     double xp = x.log ? px0 + (t - x.lo) / (x.hi - x.lo) * (px1 - px0) : x.position(t, px0, px1);

@@ -1,16 +1,21 @@
 #include "host/bench_rows.h"
 
-#include "host/challenge_input.h"
-#include "host/solve_report.h"
+#include "host/report_text.h"
+#include "host/seconds_text.h"
+#include "kel-challenges/src/satisfiability/text_forms/json_forms.h"
 #include "kel-challenges/src/satisfiability/text_forms/text_forms.h"
+#include "kel-core/include/kel/core/bytes.h"
 #include "kel-core/include/kel/core/json.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <map>
 
 namespace kel::host {
+
+using satisfiability::Seed;
 
 namespace {
 
@@ -24,12 +29,6 @@ std::string csv_field(const std::string& text) {
   for (char c : text)
     out += c == '"' ? std::string("\"\"") : std::string(1, c);
   return out + "\"";
-}
-
-std::string seconds_of(double seconds) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.6f", seconds);
-  return text;
 }
 
 // The scalar members of one flat JSON object, by key.
@@ -111,6 +110,12 @@ public:
     out = s->number_value.value;
     return true;
   }
+  // A count or an amount: a whole number, not negative.
+  bool figure(const char* key, std::int64_t& out) {
+    if (!i64(key, out)) return false;
+    if (out < 0) return fail(std::string("\"") + key + "\" is negative");
+    return true;
+  }
   bool text(const char* key, std::string& out) {
     const Scalar* s = get(key, Scalar::string);
     if (s == nullptr) return false;
@@ -120,7 +125,7 @@ public:
   bool all_used() {
     if (used_ == object_.members.size()) return true;
     for (const auto& [key, value] : object_.members)
-      if (!known(key)) return fail("unknown key \"" + key + "\"");
+      if (!known(key)) return fail("unknown key \"" + satisfiability::forms::printable(key) + "\"");
     return true;
   }
 
@@ -156,7 +161,23 @@ private:
   std::size_t used_ = 0;
 };
 
-double percentile(std::vector<double> values, double p) {
+// The longest time a row can hold: the longest --timeout.
+constexpr double kLongestSeconds = 1e9;
+
+// A signature as row_json writes it: decimal digits without a sign, a space or a leading zero,
+// at most 2^64 - 1.
+bool read_signature(const std::string& text, std::uint64_t& value) {
+  const bool digits = !text.empty() && std::all_of(text.begin(), text.end(),
+                                                   [](char c) { return c >= '0' && c <= '9'; });
+  if (!digits || (text[0] == '0' && text.size() > 1)) return false;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size();
+}
+
+// At most this much of a row's error is quoted in a summary.
+constexpr std::size_t kQuotedError = 200;
+
+template <typename T> T percentile(std::vector<T> values, double p) {
   if (values.empty()) return 0;
   std::sort(values.begin(), values.end());
   // Nearest rank.
@@ -170,16 +191,10 @@ const char* outcome_name(Outcome outcome) {
   return kOutcomeNames[static_cast<int>(outcome)];
 }
 
-std::string seconds_text(std::int64_t milliseconds) {
-  std::string text = std::to_string(milliseconds / 1000);
-  if (std::int64_t fraction = milliseconds % 1000; fraction != 0) {
-    char digits[8];
-    std::snprintf(digits, sizeof digits, ".%03lld", static_cast<long long>(fraction));
-    text += digits;
-    while (text.back() == '0')
-      text.pop_back();
-  }
-  return text;
+Seed offset_seed(const Seed& base, std::uint64_t index) {
+  Seed seed = base;
+  store_le64(load_le64(seed.bytes) + index, seed.bytes);
+  return seed;
 }
 
 std::string row_json(const Row& r) {
@@ -195,7 +210,7 @@ std::string row_json(const Row& r) {
   out += ",\"error\":" + (r.error.empty() ? std::string("null") : json_string(r.error));
   out += ",\"deliveries\":" + std::to_string(r.deliveries);
   out += ",\"fuel_used\":" + std::to_string(r.fuel_used);
-  out += ",\"seconds\":" + seconds_of(r.seconds);
+  out += ",\"seconds\":" + shortest_number(r.seconds);
   out += ",\"max_memory_usage\":" + std::to_string(r.max_memory_usage);
   out += ",\"total_memory_usage\":" + std::to_string(r.total_memory_usage);
   out += ",\"runtime_signature\":\"" + std::to_string(r.runtime_signature) + "\"";
@@ -223,7 +238,7 @@ std::string row_csv(const Row& r, bool solutions) {
   out += "," + csv_field(r.error);
   out += "," + std::to_string(r.deliveries);
   out += "," + std::to_string(r.fuel_used);
-  out += "," + seconds_of(r.seconds);
+  out += "," + shortest_number(r.seconds);
   out += "," + std::to_string(r.max_memory_usage);
   out += "," + std::to_string(r.total_memory_usage);
   out += "," + std::to_string(r.runtime_signature);
@@ -244,11 +259,11 @@ bool read_row_json(std::string_view line, Row& row, std::string& error) {
   std::string seed, track, outcome, signature;
   double timeout = 0;
   if (!in.u64("index", row.index) || !in.u64("count", row.batch.count) || !in.text("seed", seed) ||
-      !in.text("track", track) || !in.i64("fuel_budget", row.batch.fuel_budget) ||
+      !in.text("track", track) || !in.figure("fuel_budget", row.batch.fuel_budget) ||
       !in.real("timeout", timeout) || !in.text("host", row.host) || !in.text("outcome", outcome) ||
-      !in.i64("deliveries", row.deliveries) || !in.i64("fuel_used", row.fuel_used) ||
-      !in.real("seconds", row.seconds) || !in.i64("max_memory_usage", row.max_memory_usage) ||
-      !in.i64("total_memory_usage", row.total_memory_usage) ||
+      !in.figure("deliveries", row.deliveries) || !in.figure("fuel_used", row.fuel_used) ||
+      !in.real("seconds", row.seconds) || !in.figure("max_memory_usage", row.max_memory_usage) ||
+      !in.figure("total_memory_usage", row.total_memory_usage) ||
       !in.text("runtime_signature", signature))
     return false;
   std::int64_t status = 0;
@@ -274,53 +289,55 @@ bool read_row_json(std::string_view line, Row& row, std::string& error) {
   if (!parsed_track) return in.fail("\"track\": " + why);
   row.batch.track = *parsed_track;
   if (!(timeout >= 0 && timeout < 1e12)) return in.fail("\"timeout\" is out of range");
+  // A call's time, or a child's life, within the limit any --timeout can set.
+  if (!(row.seconds >= 0 && row.seconds <= kLongestSeconds))
+    return in.fail("\"seconds\" is out of range (0 to 1000000000)");
   row.batch.timeout_ms = std::llround(timeout * 1000);
   auto name = std::find(std::begin(kOutcomeNames), std::end(kOutcomeNames), outcome);
-  if (name == std::end(kOutcomeNames)) return in.fail("unknown outcome \"" + outcome + "\"");
+  if (name == std::end(kOutcomeNames))
+    return in.fail("unknown outcome \"" + satisfiability::forms::printable(outcome) + "\"");
   row.outcome = kOutcomes[name - std::begin(kOutcomeNames)];
-  char* end = nullptr;
-  row.runtime_signature = std::strtoull(signature.c_str(), &end, 10);
-  if (signature.empty() || *end != '\0' || signature[0] == '-')
-    return in.fail("\"runtime_signature\" is not a decimal string");
+  if (!read_signature(signature, row.runtime_signature))
+    return in.fail("\"runtime_signature\" is not the decimal text of a 64-bit value");
   if (row.index >= row.batch.count) return in.fail("\"index\" is not below \"count\"");
   return true;
 }
 
-std::string index_ranges(const std::vector<std::uint64_t>& sorted, std::size_t limit) {
+void MissingIndices::add(std::uint64_t first, std::uint64_t last) {
+  count_ += last - first + 1;
+  if (ranges_.size() < kShownRanges)
+    ranges_.push_back({first, last});
+  else
+    more_ = true;
+}
+
+std::string MissingIndices::text() const {
   std::string out;
-  std::size_t ranges = 0;
-  for (std::size_t i = 0; i < sorted.size();) {
-    std::size_t j = i;
-    while (j + 1 < sorted.size() && sorted[j + 1] == sorted[j] + 1)
-      ++j;
-    if (ranges == limit) return out + ", ...";
+  for (const auto& [first, last] : ranges_) {
     if (!out.empty()) out += ", ";
-    out += std::to_string(sorted[i]);
-    if (j > i) out += "-" + std::to_string(sorted[j]);
-    ++ranges;
-    i = j + 1;
+    out += std::to_string(first);
+    if (last > first) out += "-" + std::to_string(last);
   }
-  return out;
+  return more_ ? out + ", ..." : out;
 }
 
 std::string summary_text(const Batch& batch, const std::vector<Row>& rows,
                          const SummaryContext& context) {
-  std::vector<double> fuel, seconds;
+  std::vector<std::int64_t> fuel;
+  std::vector<double> seconds;
   std::int64_t peak = 0;
   std::size_t by_outcome[5] = {};
   std::map<std::string, std::size_t> errors;
   for (const Row& r : rows) {
     ++by_outcome[static_cast<int>(r.outcome)];
     if (r.outcome == Outcome::solved) {
-      fuel.push_back(static_cast<double>(r.fuel_used));
+      fuel.push_back(r.fuel_used);
       seconds.push_back(r.seconds);
     }
     peak = std::max(peak, r.max_memory_usage);
     if (r.outcome == Outcome::error) ++errors[r.error];
   }
-  auto fuel_text = [](double v) { return grouped(static_cast<std::int64_t>(v)); };
   std::string out;
-  char line[512];
   out += "track:       " + satisfiability::write_track(batch.track) + "\n";
   out += "challenges:  " + std::to_string(rows.size());
   if (context.shard)
@@ -332,9 +349,8 @@ std::string summary_text(const Batch& batch, const std::vector<Row>& rows,
          (batch.timeout_ms == 0 ? std::string("none") : seconds_text(batch.timeout_ms) + " s") +
          " per challenge\n";
   std::size_t solved = by_outcome[static_cast<int>(Outcome::solved)];
-  std::snprintf(line, sizeof line, "solved:      %zu/%zu (%.1f%%)\n", solved, rows.size(),
-                rows.empty() ? 0.0 : 100.0 * static_cast<double>(solved) / rows.size());
-  out += line;
+  out += formatted("solved:      %zu/%zu (%.1f%%)\n", solved, rows.size(),
+                   rows.empty() ? 0.0 : 100.0 * static_cast<double>(solved) / rows.size());
   out += "outcomes:   ";
   for (int o = 0; o < 5; ++o)
     out += std::string(" ") + std::to_string(by_outcome[o]) + " " + kOutcomeNames[o] +
@@ -342,23 +358,22 @@ std::string summary_text(const Batch& batch, const std::vector<Row>& rows,
   if (fuel.empty()) {
     out += "fuel used:   (none solved)\nseconds:     (none solved)\n";
   } else {
-    out += "fuel used:   median " + fuel_text(percentile(fuel, 0.5)) + ", p90 " +
-           fuel_text(percentile(fuel, 0.9)) + ", max " + fuel_text(percentile(fuel, 1.0)) +
+    out += "fuel used:   median " + grouped(percentile(fuel, 0.5)) + ", p90 " +
+           grouped(percentile(fuel, 0.9)) + ", max " + grouped(percentile(fuel, 1.0)) +
            " (solved)\n";
-    std::snprintf(line, sizeof line, "seconds:     median %.4f, p90 %.4f (solved)\n",
-                  percentile(seconds, 0.5), percentile(seconds, 0.9));
-    out += line;
+    out += formatted("seconds:     median %.4f, p90 %.4f (solved)\n", percentile(seconds, 0.5),
+                     percentile(seconds, 0.9));
   }
   out += "peak memory: " + human_bytes(static_cast<double>(peak)) + "\n";
-  if (context.wall_seconds) {
-    std::snprintf(line, sizeof line, "wall time:   %.2f s\n", *context.wall_seconds);
-    out += line;
-  }
+  if (context.wall_seconds) out += formatted("wall time:   %.2f s\n", *context.wall_seconds);
+  // A row's error is text from elsewhere (a module, a file of rows): it is quoted as every
+  // message quotes what it was given.
   for (const auto& [why, n] : errors)
-    out += "error:       " + std::to_string(n) + " " + why + "\n";
-  if (!context.missing.empty())
-    out += "missing:     " + std::to_string(context.missing.size()) + " of " +
-           std::to_string(batch.count) + ": " + index_ranges(context.missing) + "\n";
+    out += "error:       " + std::to_string(n) + " " +
+           satisfiability::forms::printable(why, kQuotedError) + "\n";
+  if (context.missing.count() != 0)
+    out += "missing:     " + std::to_string(context.missing.count()) + " of " +
+           std::to_string(batch.count) + ": " + context.missing.text() + "\n";
   if (context.interrupted)
     out += "interrupted: by " + *context.interrupted +
            "; the challenges still running were "

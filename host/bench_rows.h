@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kel::host {
@@ -33,6 +34,10 @@ struct Batch {
   satisfiability::Seed seed_base{}; // the seed of challenge 0
 };
 
+// The seed of challenge `index` of a batch whose challenge 0 has the seed `base`: its first 8
+// bytes read as a little-endian integer, plus `index` (wrapping).
+satisfiability::Seed offset_seed(const satisfiability::Seed& base, std::uint64_t index);
+
 struct Row {
   Batch batch;
   std::uint64_t index = 0;
@@ -50,9 +55,6 @@ struct Row {
   std::optional<std::string> solution_text; // the last delivery, with --solutions
 };
 
-// A time limit in milliseconds as rows and summaries write it: "60", "0.25".
-std::string seconds_text(std::int64_t milliseconds);
-
 // One row as a JSON object on one line, without the newline.
 std::string row_json(const Row& row);
 // The CSV header and one record, without the newline; `solutions` adds the solution_text column.
@@ -62,10 +64,28 @@ std::string row_csv(const Row& row, bool solutions);
 // Reads one line written by row_json. False with `error` set when it is not such a row.
 bool read_row_json(std::string_view line, Row& row, std::string& error);
 
+// The indices below a batch's count that no row holds, gathered as ranges while the held ones
+// are walked in order: their number, and the first few ranges, whatever the count.
+class MissingIndices {
+public:
+  // first..last, after every range added before it.
+  void add(std::uint64_t first, std::uint64_t last);
+  std::uint64_t count() const { return count_; }
+  // "5, 7-9, 12": the first kShownRanges ranges, then ", ..." when there are more.
+  std::string text() const;
+
+  static constexpr std::size_t kShownRanges = 20;
+
+private:
+  std::uint64_t count_ = 0;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges_;
+  bool more_ = false;
+};
+
 struct SummaryContext {
   std::optional<std::string> shard;       // "3/8", for a bench run of one shard
   std::optional<double> wall_seconds;     // a bench run's own wall time
-  std::vector<std::uint64_t> missing;     // indices below count that no row holds (kel report)
+  MissingIndices missing;                 // what no row holds (kel report)
   std::optional<std::string> interrupted; // the signal that stopped a bench run early
 };
 
@@ -73,9 +93,6 @@ struct SummaryContext {
 // the peak memory, and what the context adds. Several lines, each ending in a newline.
 std::string summary_text(const Batch& batch, const std::vector<Row>& rows,
                          const SummaryContext& context);
-
-// "5, 7-9, 12": the indices, ascending, as ranges; at most `limit` ranges, then ", ...".
-std::string index_ranges(const std::vector<std::uint64_t>& sorted, std::size_t limit = 20);
 
 std::vector<PlotPoint> plot_points(const std::vector<Row>& rows);
 

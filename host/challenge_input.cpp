@@ -1,15 +1,12 @@
 #include "host/challenge_input.h"
 
+#include "host/options.h"
 #include "kel-challenges/src/satisfiability/text_forms/dimacs.h"
 #include "kel-challenges/src/satisfiability/text_forms/json_forms.h"
 #include "kel-challenges/src/satisfiability/text_forms/text_forms.h"
-#include "kel-core/include/kel/core/bytes.h"
 #include "kel-core/include/kel/core/failure.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -66,72 +63,6 @@ std::string read_input_file(const std::string& path, const std::string& what,
   if (failed) input_error(name + ": cannot read: " + std::strerror(error));
   if (too_long) input_error(name + ": longer than " + std::to_string(max_bytes) + " bytes");
   return text;
-}
-
-Seed seed_option(const std::string& option, const std::string& hex) {
-  if (hex.empty()) return Seed{};
-  std::string error;
-  std::optional<Seed> seed = satisfiability::parse_seed_hex(hex, error);
-  if (!seed) input_error(option + ": " + error);
-  return *seed;
-}
-
-std::int64_t integer_option(const std::string& option, const std::string& text, std::int64_t min,
-                            std::int64_t max) {
-  std::int64_t value = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  bool digits = !text.empty() && (std::isdigit(static_cast<unsigned char>(text[0])) ||
-                                  (text[0] == '-' && text.size() > 1));
-  if (!digits || end != text.data() + text.size() || ec == std::errc::invalid_argument)
-    input_error(option + ": '" + satisfiability::forms::printable(text) +
-                "' is not a decimal integer");
-  if (ec == std::errc::result_out_of_range || value < min || value > max)
-    input_error(option + ": " + satisfiability::forms::printable(text) + " is out of range (" +
-                std::to_string(min) + " to " + std::to_string(max) + ")");
-  return value;
-}
-
-std::int64_t seconds_option(const std::string& option, const std::string& text) {
-  std::size_t point = text.find('.');
-  std::string whole = text.substr(0, point);
-  std::string fraction = point == std::string::npos ? "" : text.substr(point + 1);
-  auto digits = [](const std::string& s) {
-    return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-  };
-  if (whole.empty() || !digits(whole) || !digits(fraction) ||
-      (point != std::string::npos && fraction.empty()))
-    input_error(option + ": '" + satisfiability::forms::printable(text) +
-                "' is not a number of seconds");
-  if (fraction.size() > 3 || whole.size() > 10 || std::stoll(whole) > 1000000000)
-    input_error(option + ": " + satisfiability::forms::printable(text) +
-                " is out of range (0 to 1000000000 seconds, at most three decimals)");
-  fraction.resize(3, '0');
-  return std::stoll(whole) * 1000 + std::stoll(fraction);
-}
-
-Seed offset_seed(const Seed& base, std::uint64_t offset) {
-  Seed seed = base;
-  store_le64(load_le64(seed.bytes) + offset, seed.bytes);
-  return seed;
-}
-
-Track track_option(const std::string& option, const std::string& text) {
-  std::string error;
-  std::optional<Track> track = satisfiability::read_track(text, error);
-  if (!track) input_error(option + ": " + error);
-  // The generator draws variables from 1..(num_variables mod 2^32), as signed 32-bit values,
-  // and builds its tables with a signed 64-bit size: refuse what it cannot build up front.
-  const auto high = static_cast<std::int32_t>(static_cast<std::uint32_t>(track->num_variables + 1));
-  if (high <= 1) {
-    input_error(option + " " + satisfiability::forms::printable(text) +
-                ": num_variables modulo 2^32 must lie in 1..2147483646 for the generator");
-  }
-  const double clauses = static_cast<double>(track->num_variables) *
-                         static_cast<double>(track->clauses_to_variables_ratio) / 1000.0;
-  if (clauses >= static_cast<double>(INT64_MAX / 12))
-    input_error(option + " " + satisfiability::forms::printable(text) +
-                ": too many clauses to generate");
-  return *track;
 }
 
 namespace {

@@ -4,7 +4,6 @@
 #pragma once
 
 #include "host/cli.h"
-#include "kel-binary/include/kel/host.h"
 #include "kel-challenges/src/satisfiability/challenge.h"
 
 #include <cstdint>
@@ -33,20 +32,5 @@ satisfiability::Challenge load_challenge(const ChallengeOptions& options,
 // file is an ExitError naming `what`.
 std::string read_input_file(const std::string& path, const std::string& what,
                             std::uint64_t max_bytes);
-
-// A seed from its 64 hex digits, or an ExitError naming `option`.
-satisfiability::Seed seed_option(const std::string& option, const std::string& hex);
-// A decimal integer in [min, max] given to `option`, or an ExitError naming it.
-std::int64_t integer_option(const std::string& option, const std::string& text, std::int64_t min,
-                            std::int64_t max = INT64_MAX);
-// A time in seconds given to `option` ("60", "0.25": at most three decimals, at most 10^9 s), as
-// milliseconds; or an ExitError naming the option.
-std::int64_t seconds_option(const std::string& option, const std::string& text);
-// A seed given as HEX64 whose first 8 bytes are read as a little-endian integer, plus `offset`
-// (wrapping).
-satisfiability::Seed offset_seed(const satisfiability::Seed& base, std::uint64_t offset);
-
-// A track from its key=value text, or an ExitError naming `option`.
-satisfiability::Track track_option(const std::string& option, const std::string& text);
 
 } // namespace kel::host

@@ -2,6 +2,7 @@
 // reports an input error (one line on standard error, a non-zero status, never a crash).
 #pragma once
 
+#include "host/exit_status.h"
 #include "kel-challenges/src/satisfiability/text_forms/json_forms.h"
 
 #include <CLI/CLI.hpp>
@@ -11,18 +12,6 @@
 #include <string_view>
 
 namespace kel::host {
-
-// Exit statuses shared by the subcommands.
-enum ExitStatus : int {
-  exit_ok = 0,
-  exit_unsatisfied = 1, // the last delivery does not satisfy, or the call returned an error
-  exit_usage = 2,       // a usage or input error
-  exit_refused = 3,     // the host refused an allocation (set by __kel_alloc_error), or ran
-                        // out of memory itself
-  exit_unwritten = 4,   // the output could not be written
-  exit_timeout = 124,   // kel solve --timeout ran out (the status timeout(1) uses)
-  exit_exhausted = 87,  // the module ended the process on an exhausted budget
-};
 
 // Thrown by a subcommand to end with one line "kel: <message>" and `status`.
 struct ExitError {
@@ -77,5 +66,6 @@ void add_generate_command(CLI::App& app);
 void add_verify_command(CLI::App& app);
 void add_bench_command(CLI::App& app);
 void add_report_command(CLI::App& app);
+void add_check_module_command(CLI::App& app);
 
 } // namespace kel::host

@@ -1,33 +1,23 @@
-// kel bench: solve N generated challenges, each in a child process of its own (fork, then the
-// same call as kel solve, the figures sent back through a pipe), J children at a time.
-//
-// The parent owns every child: it ends a child that runs past the time limit, each child asks
-// the kernel to end it when the parent dies, and SIGINT or SIGTERM make the parent end the
-// running children, summarize what finished and exit 128 + the signal. Rows are written and
-// flushed as each child finishes, so a batch stopped at any point keeps every finished row.
+// kel bench: solve N generated challenges, each in a child process of its own, J at a time
+// (bench_runner.h), write their rows as they finish, then the summary and the cactus plot.
+// SIGINT or SIGTERM end the running children; the summary of what finished follows and the
+// status is 128 + the signal.
 #include "host/bench_plot.h"
 #include "host/bench_rows.h"
-#include "host/challenge_input.h"
+#include "host/bench_runner.h"
 #include "host/cli.h"
+#include "host/options.h"
 #include "host/output_file.h"
 #include "host/solve_report.h"
 #include "kel-challenges/src/satisfiability/text_forms/text_forms.h"
-#include "kel-core/include/kel/core/failure.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <map>
 #include <memory>
-#include <poll.h>
 #include <string>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -45,428 +35,12 @@ struct BenchOptions {
   std::string jobs;
   std::string fuel = std::to_string(kDefaultFuel);
   std::string timeout = "60";
-  std::string shard;
+  std::optional<std::string> shard; // set when --shard was given, even as ""
   bool solutions = false;
   std::string format = "table";
   std::string plot;
-  std::string module_path;
+  ModuleOption module;
 };
-
-// What a child sends back first: plain bytes, well under PIPE_BUF, written at once. The Solution
-// text of the last delivery follows when it was asked for.
-struct ChildReport {
-  std::int64_t deliveries;
-  std::int64_t fuel_used;
-  std::int64_t max_memory_usage;
-  std::int64_t total_memory_usage;
-  std::uint64_t runtime_signature;
-  double seconds;
-  bool satisfied;
-  bool has_error;
-  bool has_solution;
-  char error[200];
-};
-static_assert(sizeof(ChildReport) < PIPE_BUF);
-
-// The child's end of the signal plumbing: the parent's handlers are not its own, and only the
-// parent decides when a child ends.
-void become_child(pid_t parent) {
-  prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (getppid() != parent) _exit(exit_usage); // the parent died before the request was made
-  std::signal(SIGINT, SIG_IGN);
-  std::signal(SIGTERM, SIG_IGN);
-  std::signal(SIGCHLD, SIG_DFL);
-}
-
-bool write_all(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-[[noreturn]] void run_child(const Module& module, const satisfiability::Track& track,
-                            const satisfiability::Seed& seed, std::int64_t budget, bool solutions,
-                            int out) {
-  // The module writes on standard output only when it ends the process: its signature line then
-  // travels through the same pipe as the report. Failure reports on standard error do not
-  // belong in the bench's output.
-  dup2(out, STDOUT_FILENO);
-  int null = open("/dev/null", O_WRONLY);
-  if (null >= 0) {
-    dup2(null, STDERR_FILENO);
-    close(null);
-  }
-  ChildReport report{};
-  std::string solution;
-  try {
-    satisfiability::Challenge challenge = satisfiability::Challenge::generate_instance(seed, track);
-    SolveResult result = solve_once(module, challenge, std::nullopt, budget);
-    report.deliveries = static_cast<std::int64_t>(result.outcome.deliveries);
-    report.fuel_used = result.fuel_used();
-    report.max_memory_usage = result.outcome.after.max_memory_usage;
-    report.total_memory_usage = result.outcome.after.total_memory_usage;
-    report.runtime_signature = result.outcome.after.runtime_signature;
-    report.seconds = result.outcome.seconds;
-    report.satisfied = result.succeeded();
-    if (result.outcome.error) {
-      report.has_error = true;
-      std::snprintf(report.error, sizeof report.error, "%s", result.outcome.error->c_str());
-    }
-    if (solutions && result.outcome.last_delivery) {
-      report.has_solution = true;
-      solution = solution_text_of(*result.outcome.last_delivery);
-    }
-  } catch (const Failure& failure) {
-    report.has_error = true;
-    std::snprintf(report.error, sizeof report.error, "cannot generate: %s", failure.message);
-  }
-  bool ok = write_all(out, reinterpret_cast<const char*>(&report), sizeof report) &&
-            write_all(out, solution.data(), solution.size());
-  _exit(ok ? 0 : 4);
-}
-
-// The parent's signal handlers only note what happened and wake the loop through a pipe.
-volatile std::sig_atomic_t stop_signal = 0;
-int wake_fd = -1;
-
-extern "C" void on_signal(int signal) {
-  int saved = errno;
-  if (signal != SIGCHLD && stop_signal == 0) stop_signal = signal;
-  if (wake_fd >= 0) {
-    char byte = 0;
-    [[maybe_unused]] ssize_t n = write(wake_fd, &byte, 1);
-  }
-  errno = saved;
-}
-
-// Installs the handlers for one run and puts the old ones back afterwards.
-class SignalPlumbing {
-public:
-  SignalPlumbing() {
-    if (pipe2(fds_, O_CLOEXEC | O_NONBLOCK) != 0)
-      throw ExitError{exit_usage, "cannot create a pipe"};
-    stop_signal = 0;
-    wake_fd = fds_[1];
-    struct sigaction action {};
-    action.sa_handler = on_signal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_NOCLDSTOP;
-    for (int i = 0; i < 3; ++i)
-      sigaction(signals_[i], &action, &old_[i]);
-  }
-  ~SignalPlumbing() {
-    for (int i = 0; i < 3; ++i)
-      sigaction(signals_[i], &old_[i], nullptr);
-    wake_fd = -1;
-    close(fds_[0]);
-    close(fds_[1]);
-  }
-  SignalPlumbing(const SignalPlumbing&) = delete;
-  SignalPlumbing& operator=(const SignalPlumbing&) = delete;
-
-  int wake_read() const { return fds_[0]; }
-  void drain() const {
-    char buffer[64];
-    while (read(fds_[0], buffer, sizeof buffer) > 0) {
-    }
-  }
-  void close_in_child() const {
-    close(fds_[0]);
-    close(fds_[1]);
-  }
-
-private:
-  int fds_[2] = {-1, -1};
-  const int signals_[3] = {SIGCHLD, SIGINT, SIGTERM};
-  struct sigaction old_[3]{};
-};
-
-struct Running {
-  std::uint64_t index = 0;
-  satisfiability::Seed seed{};
-  int pipe = -1;
-  Clock::time_point start;
-  std::optional<Clock::time_point> deadline;
-  std::string received;
-  bool timed_out = false; // killed at the time limit
-  bool stopped = false;   // killed because the whole run is stopping
-};
-
-// Reads what is there without blocking; true at the end of the stream.
-bool read_available(Running& child) {
-  char buffer[65536];
-  for (;;) {
-    ssize_t n = read(child.pipe, buffer, sizeof buffer);
-    if (n > 0) {
-      child.received.append(buffer, static_cast<std::size_t>(n));
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    return n == 0;
-  }
-}
-
-class Progress {
-public:
-  explicit Progress(std::uint64_t total) : total_(total), on_(isatty(STDERR_FILENO) == 1) {}
-  void update(std::uint64_t done, std::uint64_t solved) {
-    if (!on_) return;
-    double elapsed = std::chrono::duration<double>(Clock::now() - start_).count();
-    double rate = elapsed > 0 ? static_cast<double>(done) / elapsed : 0;
-    double left = rate > 0 ? static_cast<double>(total_ - done) / rate : 0;
-    std::fprintf(stderr, "\r\033[K%llu/%llu done, %llu solved, %.1f/s, %.0f s left",
-                 static_cast<unsigned long long>(done), static_cast<unsigned long long>(total_),
-                 static_cast<unsigned long long>(solved), rate, left);
-    std::fflush(stderr);
-  }
-  void finish() {
-    if (on_) std::fprintf(stderr, "\r\033[K");
-  }
-
-private:
-  std::uint64_t total_;
-  bool on_;
-  Clock::time_point start_ = Clock::now();
-};
-
-struct Plan {
-  Batch batch;
-  std::uint64_t first = 0; // the shard's first index, and the step between its indices
-  std::uint64_t step = 1;
-  std::int64_t jobs = 1;
-  bool solutions = false;
-  std::string host;
-
-  // How many challenges the shard holds.
-  std::uint64_t size() const {
-    return first < batch.count ? (batch.count - first - 1) / step + 1 : 0;
-  }
-};
-
-class Runner {
-public:
-  Runner(const Module& module, const Plan& plan, const std::string& format)
-      : module_(module), plan_(plan), format_(format) {}
-
-  // Runs the plan. Returns the finished rows; sets `interrupted_by` when a signal stopped it.
-  std::vector<Row> run(int& interrupted_by) {
-    SignalPlumbing signals;
-    Progress progress(plan_.size());
-    std::uint64_t next = plan_.first;
-    std::uint64_t solved = 0;
-    if (format_ == "csv") emit(csv_header(plan_.solutions));
-    try {
-      while (true) {
-        if (stop_signal != 0 && !stopping_) {
-          stopping_ = true;
-          end_all(false);
-        }
-        while (!stopping_ && next < plan_.batch.count &&
-               static_cast<std::int64_t>(running_.size()) < plan_.jobs) {
-          start(next, signals);
-          next = next + plan_.step < next ? plan_.batch.count : next + plan_.step;
-        }
-        if (running_.empty()) break;
-        wait_for_news(signals);
-        reap(solved);
-        progress.update(rows_.size(), solved);
-        enforce_deadlines();
-      }
-    } catch (...) {
-      // A row that cannot be written, memory that runs out: the children go first.
-      end_all(true);
-      throw;
-    }
-    progress.finish();
-    interrupted_by = stopping_ ? static_cast<int>(stop_signal) : 0;
-    return std::move(rows_);
-  }
-
-private:
-  void start(std::uint64_t index, const SignalPlumbing& signals) {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) fail("cannot create a pipe");
-    satisfiability::Seed seed = offset_seed(plan_.batch.seed_base, index);
-    std::fflush(stdout);
-    std::fflush(stderr);
-    pid_t parent = getpid();
-    pid_t pid = fork();
-    if (pid < 0) {
-      close(fds[0]);
-      close(fds[1]);
-      fail("cannot fork a child process");
-    }
-    if (pid == 0) {
-      become_child(parent);
-      signals.close_in_child();
-      close(fds[0]);
-      run_child(module_, plan_.batch.track, seed, plan_.batch.fuel_budget, plan_.solutions, fds[1]);
-    }
-    close(fds[1]);
-    fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK);
-    Running& child = running_[pid];
-    child.index = index;
-    child.seed = seed;
-    child.pipe = fds[0];
-    child.start = Clock::now();
-    if (plan_.batch.timeout_ms > 0)
-      child.deadline = child.start + std::chrono::milliseconds(plan_.batch.timeout_ms);
-  }
-
-  // Ends every running child and reaps it; `failing` drops their rows too.
-  void end_all(bool failing) {
-    for (auto& [pid, child] : running_) {
-      kill(pid, SIGKILL);
-      child.stopped = true;
-    }
-    if (!failing) return;
-    for (auto& [pid, child] : running_) {
-      int wstatus = 0;
-      while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
-      }
-      close(child.pipe);
-    }
-    running_.clear();
-  }
-
-  [[noreturn]] void fail(const std::string& message) {
-    int error = errno;
-    end_all(true);
-    throw ExitError{exit_usage, message + ": " + std::strerror(error)};
-  }
-
-  void wait_for_news(const SignalPlumbing& signals) {
-    std::vector<pollfd> fds;
-    fds.push_back({signals.wake_read(), POLLIN, 0});
-    for (auto& [pid, child] : running_)
-      if (child.pipe >= 0) fds.push_back({child.pipe, POLLIN, 0});
-    int timeout = -1;
-    Clock::time_point now = Clock::now();
-    for (auto& [pid, child] : running_) {
-      if (!child.deadline || child.timed_out) continue;
-      auto left = std::chrono::ceil<std::chrono::milliseconds>(*child.deadline - now).count();
-      int ms = static_cast<int>(std::clamp<std::int64_t>(left, 0, 1 << 30));
-      timeout = timeout < 0 ? ms : std::min(timeout, ms);
-    }
-    poll(fds.data(), fds.size(), timeout);
-    signals.drain();
-    // Keep the pipes flowing: a child's Solution text may be larger than a pipe holds.
-    for (auto& [pid, child] : running_)
-      if (child.pipe >= 0 && read_available(child)) {
-        close(child.pipe);
-        child.pipe = -1;
-      }
-  }
-
-  void enforce_deadlines() {
-    Clock::time_point now = Clock::now();
-    for (auto& [pid, child] : running_)
-      if (child.deadline && !child.timed_out && !child.stopped && now >= *child.deadline) {
-        kill(pid, SIGKILL);
-        child.timed_out = true;
-      }
-  }
-
-  void reap(std::uint64_t& solved) {
-    for (;;) {
-      int wstatus = 0;
-      pid_t pid = waitpid(-1, &wstatus, WNOHANG);
-      if (pid < 0 && errno == EINTR) continue;
-      if (pid <= 0) return;
-      auto it = running_.find(pid);
-      if (it == running_.end()) continue;
-      Running child = std::move(it->second);
-      running_.erase(it);
-      if (child.pipe >= 0) {
-        // The child is gone, so the stream ends once what it wrote is read.
-        fcntl(child.pipe, F_SETFL, fcntl(child.pipe, F_GETFL) & ~O_NONBLOCK);
-        read_available(child);
-        close(child.pipe);
-      }
-      // A child ended for the run's stop did not finish; one that exited by itself did.
-      if (child.stopped && !WIFEXITED(wstatus)) continue;
-      Row row = finish(child, wstatus);
-      if (row.outcome == Outcome::solved) ++solved;
-      if (format_ == "json") emit(row_json(row));
-      if (format_ == "csv") emit(row_csv(row, plan_.solutions));
-      rows_.push_back(std::move(row));
-    }
-  }
-
-  Row finish(const Running& child, int wstatus) {
-    Row row;
-    row.batch = plan_.batch;
-    row.index = child.index;
-    row.seed = child.seed;
-    row.host = plan_.host;
-    row.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-    row.seconds = std::chrono::duration<double>(Clock::now() - child.start).count();
-    const std::string& received = child.received;
-    ChildReport report{};
-    if (received.size() >= sizeof report) std::memcpy(&report, received.data(), sizeof report);
-    if (WIFEXITED(wstatus) && row.status == 0 && received.size() >= sizeof report) {
-      row.deliveries = report.deliveries;
-      row.fuel_used = report.fuel_used;
-      row.seconds = report.seconds;
-      row.max_memory_usage = report.max_memory_usage;
-      row.total_memory_usage = report.total_memory_usage;
-      row.runtime_signature = report.runtime_signature;
-      if (report.has_solution) row.solution_text = received.substr(sizeof report);
-      if (report.has_error) {
-        row.outcome = Outcome::error;
-        row.error = report.error;
-      } else {
-        row.outcome = report.satisfied ? Outcome::solved : Outcome::unsolved;
-      }
-    } else if (child.timed_out && WIFSIGNALED(wstatus)) {
-      row.outcome = Outcome::timeout;
-    } else if (WIFEXITED(wstatus) && row.status == exit_exhausted) {
-      row.outcome = Outcome::fuel;
-      row.fuel_used = plan_.batch.fuel_budget;
-      // "\nRuntime signature: N\n", as the module printed it before ending the child.
-      std::size_t at = received.find("Runtime signature: ");
-      if (at != std::string::npos)
-        row.runtime_signature = std::strtoull(received.c_str() + at + 19, nullptr, 10);
-    } else {
-      row.outcome = Outcome::error;
-      if (WIFSIGNALED(wstatus))
-        row.error = std::string("ended by signal ") + strsignal(WTERMSIG(wstatus));
-      else if (row.status == exit_refused)
-        row.error = "allocation refused";
-      else
-        row.error = "child ended with status " + std::to_string(row.status);
-    }
-    return row;
-  }
-
-  static void emit(const std::string& line) {
-    write_stdout(line + "\n");
-    flush_stdout();
-  }
-
-  const Module& module_;
-  const Plan& plan_;
-  const std::string& format_;
-  std::map<pid_t, Running> running_;
-  std::vector<Row> rows_;
-  bool stopping_ = false;
-};
-
-// "K/N" with 0 <= K < N.
-void shard_option(const std::string& text, std::uint64_t& k, std::uint64_t& n) {
-  std::size_t slash = text.find('/');
-  if (slash == std::string::npos)
-    input_error("--shard: '" + satisfiability::forms::printable(text) + "' is not of the form K/N");
-  std::int64_t count = integer_option("--shard", text.substr(slash + 1), 1);
-  std::int64_t index = integer_option("--shard", text.substr(0, slash), 0, count - 1);
-  k = static_cast<std::uint64_t>(index);
-  n = static_cast<std::uint64_t>(count);
-}
 
 std::string host_name() {
   char name[256] = {};
@@ -490,21 +64,33 @@ void run_bench(const BenchOptions& options) {
   plan.batch.timeout_ms = seconds_option("--timeout", options.timeout);
   std::int64_t cores = std::max(1u, std::thread::hardware_concurrency());
   plan.jobs = options.jobs.empty() ? cores : integer_option("--jobs", options.jobs, 1, 4096);
-  if (!options.shard.empty()) shard_option(options.shard, plan.first, plan.step);
+  if (options.shard) {
+    const Shard shard = shard_option("--shard", *options.shard);
+    plan.first = shard.index;
+    plan.step = shard.count;
+  }
   plan.solutions = options.solutions;
   plan.host = host_name();
-  std::unique_ptr<Module> module =
-      load_module(options.module_path.empty() ? default_module_path() : options.module_path);
+  std::unique_ptr<Module> module = options.module.load();
+  // A plot that could not be written is known before the first child runs.
+  check_output_path("--plot", options.plot);
 
   Activity activity("running the batch");
   auto start = Clock::now();
-  int interrupted_by = 0;
-  std::vector<Row> rows = Runner(*module, plan, options.format).run(interrupted_by);
+  RowOutput output;
+  if (options.format == "json") output.line = [](const Row& row) { return row_json(row) + "\n"; };
+  if (options.format == "csv") {
+    output.header = csv_header(plan.solutions) + "\n";
+    output.line = [&plan](const Row& row) { return row_csv(row, plan.solutions) + "\n"; };
+  }
+  BatchRun run = run_batch(*module, plan, output);
+  const int interrupted_by = run.interrupted_by;
+  std::vector<Row>& rows = run.rows;
   std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.index < b.index; });
 
   SummaryContext context;
   context.wall_seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  if (!options.shard.empty()) context.shard = options.shard;
+  context.shard = options.shard;
   if (interrupted_by != 0) context.interrupted = std::string("SIG") + sigabbrev_np(interrupted_by);
   std::string summary = summary_text(plan.batch, rows, context);
   // The rows are the output of json and csv; a summary there would not be a row.
@@ -516,10 +102,10 @@ void run_bench(const BenchOptions& options) {
 
   if (!options.plot.empty()) write_plot(options.plot, rows, plan.batch.track);
   if (interrupted_by != 0)
-    throw ExitError{128 + interrupted_by, std::string("interrupted by SIG") +
-                                              sigabbrev_np(interrupted_by) + " after " +
-                                              std::to_string(rows.size()) + " of " +
-                                              std::to_string(plan.size()) + " challenges"};
+    throw ExitError{exit_signalled + interrupted_by,
+                    std::string("interrupted by SIG") + sigabbrev_np(interrupted_by) + " after " +
+                        std::to_string(rows.size()) + " of " + std::to_string(plan.size()) +
+                        " challenges"};
 }
 
 } // namespace
@@ -570,14 +156,8 @@ void add_bench_command(CLI::App& app) {
       ->add_option("--plot", options->plot,
                    "write an SVG cactus plot (solved against fuel and against seconds)")
       ->type_name("FILE.svg");
-  bench->add_option("--module", options->module_path, "the solver module to load")
-      ->type_name("PATH")
-      ->default_str("lib/libvelunder.so beside the kel executable's bin/");
-  bench->footer("Exit status: 0 the batch ran, whatever its outcomes; 2 usage or input error, "
-                "or a child process could not be started; 3 out of memory; 4 output not "
-                "written; 130 or 143 stopped by SIGINT or SIGTERM (the running challenges are "
-                "ended, the summary of the finished ones is printed, on standard error with "
-                "--format json or csv).");
+  options->module.add_to(*bench);
+  bench->footer(exit_status_footer("bench"));
   bench->callback([options] { run_bench(*options); });
 }
 

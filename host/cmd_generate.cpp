@@ -4,8 +4,8 @@
 // one line, from Challenge::generate_instance) or as DIMACS CNF, whose comment line carries the
 // seed and the track. DIMACS is written clause by clause as the generator draws it, without
 // holding the instance, so that it goes out at the speed of the disk.
-#include "host/challenge_input.h"
 #include "host/cli.h"
+#include "host/options.h"
 #include "host/output_file.h"
 #include "kel-challenges/src/satisfiability/challenge.h"
 #include "kel-challenges/src/satisfiability/instance_draws.h"
@@ -88,8 +88,7 @@ void add_generate_command(CLI::App& app) {
                   "write to FILE instead of standard output; a regular file is replaced whole "
                   "once the instance is complete, never left partly written")
       ->type_name("FILE");
-  cmd->footer("Exit status: 0 written, 2 usage or input error, 3 out of memory, 4 output not "
-              "written (FILE is then left as it was).");
+  cmd->footer(exit_status_footer("generate"));
   cmd->callback([options] { run_generate(*options); });
 }
 

@@ -2,10 +2,10 @@
 // anywhere) into the summary, rows and cactus plot of one `kel bench` of the whole batch.
 #include "host/bench_plot.h"
 #include "host/bench_rows.h"
-#include "host/challenge_input.h"
 #include "host/cli.h"
 #include "host/output_file.h"
-#include "host/solve_report.h"
+#include "host/seconds_text.h"
+#include "kel-challenges/src/satisfiability/text_forms/json_forms.h"
 #include "kel-challenges/src/satisfiability/text_forms/text_forms.h"
 
 #include <algorithm>
@@ -25,13 +25,15 @@ struct ReportOptions {
   std::vector<std::string> files;
   std::string format = "table";
   std::string plot;
+  bool strict = false;
 };
 
 // A row holds one Solution text, about 1.4 bytes per variable: far below this at any size the
 // generator builds in memory.
 constexpr std::size_t kMaxRowBytes = std::size_t{256} << 20;
 
-// Calls `on_line(text, number)` for each line of `path` (`-`: standard input).
+// Calls `on_line(text, number, ended)` for each line of `path` (`-`: standard input); `ended`
+// is false for a last line that no newline ends.
 template <typename OnLine> void for_each_line(const std::string& path, OnLine on_line) {
   std::FILE* in = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
   if (in == nullptr) input_error(shown_path(path) + ": cannot open: " + std::strerror(errno));
@@ -50,13 +52,13 @@ template <typename OnLine> void for_each_line(const std::string& path, OnLine on
           input_error(shown_path(path) + ":" + std::to_string(number) +
                       ": not a row: longer than " + std::to_string(kMaxRowBytes >> 20) + " MiB");
         if (end == nullptr) break;
-        on_line(line, number++);
+        on_line(line, number++, true);
         line.clear();
         begin = stop + 1;
       }
     }
     ok = std::ferror(in) == 0;
-    if (ok && !line.empty()) on_line(line, number);
+    if (ok && !line.empty()) on_line(line, number, false);
   } catch (...) {
     if (in != stdin) std::fclose(in);
     throw;
@@ -104,16 +106,15 @@ public:
     return rows_;
   }
 
-  std::vector<std::uint64_t> missing() const {
-    std::vector<std::uint64_t> out;
+  // The gaps between the held indices, walked in order: as many ranges as rows at most.
+  MissingIndices missing() const {
+    MissingIndices out;
     std::uint64_t expected = 0;
     for (const auto& [index, place] : where_) {
-      for (; expected < index; ++expected)
-        out.push_back(expected);
+      if (index > expected) out.add(expected, index - 1);
       expected = index + 1;
     }
-    for (; expected < batch_.count; ++expected)
-      out.push_back(expected);
+    if (batch_.count > expected) out.add(expected, batch_.count - 1);
     return out;
   }
 
@@ -134,17 +135,27 @@ private:
   std::map<std::uint64_t, Place> where_;
 };
 
+void report_torn_row(const std::string& line) {
+  std::fprintf(stderr, "kel: %s\n", satisfiability::forms::printable(line, 400).c_str());
+}
+
 int run_report(const ReportOptions& options) {
+  check_output_path("--plot", options.plot);
   Activity activity("reading the rows");
   Merge merge;
   for (const std::string& file : options.files) {
     std::string name = file == "-" ? "standard input" : shown_path(file);
-    for_each_line(file, [&](const std::string& line, std::uint64_t number) {
+    for_each_line(file, [&](const std::string& line, std::uint64_t number, bool ended) {
       Row row;
       std::string error;
-      if (!read_row_json(line, row, error))
-        input_error(name + ":" + std::to_string(number) + ": not a row of kel bench: " + error);
-      merge.add(std::move(row), Place{name, number});
+      const std::string place = name + ":" + std::to_string(number);
+      if (read_row_json(line, row, error)) return merge.add(std::move(row), Place{name, number});
+      // Every row ends with its newline: one cut short at the end of a file is what a full
+      // disk or a killed writer leaves, and its challenge counts as missing.
+      if (!ended && !options.strict)
+        return report_torn_row(place + ": the last line is cut short (" + error +
+                               "): skipped, its challenge has no row");
+      input_error(place + ": not a row of kel bench: " + error);
     });
   }
   if (merge.empty())
@@ -171,11 +182,12 @@ int run_report(const ReportOptions& options) {
     out.commit();
   }
 
-  if (context.missing.empty()) return exit_ok;
+  if (context.missing.count() == 0) return exit_ok;
   if (options.format != "table")
-    std::fprintf(stderr, "kel: %zu of %llu challenges have no row: %s\n", context.missing.size(),
+    std::fprintf(stderr, "kel: %llu of %llu challenges have no row: %s\n",
+                 static_cast<unsigned long long>(context.missing.count()),
                  static_cast<unsigned long long>(merge.batch().count),
-                 index_ranges(context.missing).c_str());
+                 context.missing.text().c_str());
   return exit_unsatisfied;
 }
 
@@ -200,10 +212,10 @@ void add_report_command(CLI::App& app) {
       ->add_option("--plot", options->plot,
                    "write the SVG cactus plot of the merged rows, as kel bench --plot does")
       ->type_name("FILE.svg");
-  report->footer("Exit status: 0 every challenge of the batch has its row; 1 some have none (they "
-                 "are named, in the table or on standard error); 2 usage or input error: rows of "
-                 "different batches, an index twice, a line that is not a row; 3 out of memory; "
-                 "4 output not written.");
+  report->add_flag("--strict", options->strict,
+                   "refuse a file whose last line is cut short (by default it is skipped, with "
+                   "one line on standard error, and its challenge counts as missing)");
+  report->footer(exit_status_footer("report"));
   set_action(report, [options] { return run_report(*options); });
 }
 

@@ -1,17 +1,16 @@
 // kel solve: load the module, hand it one challenge (read, or generated from a seed and a
-// track) and report every call; kel help: the module's own help line.
-#include "host/bench_rows.h"
+// track) and report every call.
 #include "host/challenge_input.h"
 #include "host/cli.h"
 #include "host/lib/host_allocator.h"
+#include "host/options.h"
 #include "host/output_file.h"
+#include "host/seconds_text.h"
 #include "host/solve_report.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -33,7 +32,7 @@ struct SolveOptions {
   std::string memory_limit;
   std::string timeout = "0";
   std::string format = "text";
-  std::string module_path;
+  ModuleOption module;
 };
 
 // The offset of the first byte that does not belong to a well-formed UTF-8 sequence (RFC 3629:
@@ -123,8 +122,7 @@ int run_solve(const SolveOptions& options) {
     hyperparameters = options.hyperparameters;
   }
   satisfiability::Challenge challenge = load_challenge(options.challenge, memory_limit);
-  std::unique_ptr<Module> module =
-      load_module(options.module_path.empty() ? default_module_path() : options.module_path);
+  std::unique_ptr<Module> module = options.module.load();
   set_memory_limit(memory_limit);
 
   bool all_succeeded = true;
@@ -145,7 +143,7 @@ int run_solve(const SolveOptions& options) {
     }
   }
   finish_stdout();
-  if (options.format == "competition") return all_succeeded ? 10 : exit_ok;
+  if (options.format == "competition") return all_succeeded ? exit_competition_satisfied : exit_ok;
   return all_succeeded ? exit_ok : exit_unsatisfied;
 }
 
@@ -188,39 +186,9 @@ void add_solve_command(CLI::App& app) {
       ->type_name("FORMAT")
       ->capture_default_str()
       ->check(CLI::IsMember({"text", "json", "competition"}));
-  solve->add_option("--module", options->module_path, "the solver module to load")
-      ->type_name("PATH")
-      ->default_str("lib/libvelunder.so beside the kel executable's bin/");
-  solve->footer("Exit status: 0 satisfied, 1 not satisfied or an error returned, 2 usage or "
-                "input error, 3 refused allocation or out of memory, 4 output not written, 87 fuel "
-                "exhausted, 124 --timeout ran out; with --format competition 10 satisfied, 0 "
-                "otherwise.");
+  options->module.add_to(*solve);
+  solve->footer(exit_status_footer("solve"));
   set_action(solve, [options] { return run_solve(*options); });
-}
-
-void add_help_command(CLI::App& app) {
-  auto module_path = std::make_shared<std::string>();
-  CLI::App* help = app.add_subcommand("help", "print the module's help text");
-  help->add_option("--module", *module_path, "the solver module to load")
-      ->type_name("PATH")
-      ->default_str("lib/libvelunder.so beside the kel executable's bin/");
-  help->callback([module_path] {
-    std::unique_ptr<Module> module =
-        load_module(module_path->empty() ? default_module_path() : *module_path);
-    std::fflush(stdout);
-    module->help();
-    // The help text has no result to return a failure in: a text that could not be written
-    // ends the process abnormally, after the one line that says so.
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-      int error = errno;
-      std::fprintf(stderr, "kel: cannot write the help text to standard output%s%s\n",
-                   error != 0 ? ": " : "", error != 0 ? std::strerror(error) : "");
-      std::abort();
-    }
-  });
-  help->footer("Exit status: 0 the help text was written, 2 usage error; a help text that cannot "
-               "be written ends the process abnormally (SIGABRT) after one line on standard "
-               "error.");
 }
 
 } // namespace kel::host

@@ -87,8 +87,7 @@ void add_verify_command(CLI::App& app) {
                    "the Solution text (base64), or @FILE to read it from FILE (@- standard input)")
       ->type_name("TEXT|@FILE")
       ->required();
-  verify->footer("Exit status: 0 satisfied, 1 not satisfied, 2 usage or input error, 3 out of "
-                 "memory, 4 output not written.");
+  verify->footer(exit_status_footer("verify"));
   set_action(verify, [options] { return run_verify(*options); });
 }
 

@@ -52,12 +52,15 @@ int print_exit(CLI::App& app, const CLI::Error& e) {
   return finished(status);
 }
 
-} // namespace
+// Made without a single allocation: the heap may be what ran out.
+int out_of_memory() {
+  std::fflush(stdout);
+  std::fprintf(stderr, "kel: out of memory while %s\n", kel::host::Activity::now());
+  return kel::host::exit_refused;
+}
 
-int main(int argc, char** argv) {
-  // Past a file-size limit a write fails with EFBIG and is reported, instead of a signal ending
-  // the process with a partial file left behind.
-  std::signal(SIGXFSZ, SIG_IGN);
+int run(int argc, char** argv) {
+  kel::host::Activity starting("starting");
   CLI::App app{"kel: drive a metered SAT-solver module"};
   app.name("kel");
   app.require_subcommand(1);
@@ -65,21 +68,21 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", kel::host::version_text(),
                        "print kel's version and the commit it was built from");
   app.footer("Each subcommand has its own exit statuses and options: kel SUBCOMMAND --help. Across "
-             "them: 0 success, 1 not satisfied or an error returned (report: rows missing), 2 "
-             "usage or input error, 3 refused allocation or out of memory, 4 output not written, "
-             "87 fuel exhausted, 124 kel solve's --timeout ran out, 130 or 143 kel bench stopped "
-             "by SIGINT or SIGTERM.");
+             "them: " +
+             kel::host::exit_status_overview() + ".");
   kel::host::add_solve_command(app);
   kel::host::add_help_command(app);
   kel::host::add_generate_command(app);
   kel::host::add_verify_command(app);
   kel::host::add_bench_command(app);
   kel::host::add_report_command(app);
+  kel::host::add_check_module_command(app);
   if (argc == 1) {
     report(kel::host::what_to_run(app));
     return kel::host::exit_usage;
   }
   try {
+    kel::host::Activity running("running the command");
     app.parse(argc, argv);
     return finished(kel::host::exit_ok);
   } catch (const CLI::CallForHelp& e) {
@@ -99,11 +102,24 @@ int main(int argc, char** argv) {
     report(e.message);
     return e.status;
   } catch (const std::bad_alloc&) {
-    std::fflush(stdout);
-    report(std::string("out of memory while ") + kel::host::Activity::now());
-    return kel::host::exit_refused;
+    return out_of_memory();
   } catch (const std::exception& e) {
     report(e.what());
     return kel::host::exit_usage;
+  }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  // Past a file-size limit a write fails with EFBIG and is reported, instead of a signal ending
+  // the process with a partial file left behind.
+  std::signal(SIGXFSZ, SIG_IGN);
+  // Under a tight address-space limit the command line itself may not fit (CLI11 builds every
+  // subcommand's options first).
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    return out_of_memory();
   }
 }

@@ -15,11 +15,6 @@ namespace {
 
 int stdout_errno = 0;
 
-[[noreturn]] void stdout_write_failed(int error) {
-  if (stdout_errno == 0) stdout_errno = error;
-  throw ExitError{exit_unwritten, stdout_failure()};
-}
-
 std::string folder_of(const std::string& path) {
   std::size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
@@ -56,6 +51,11 @@ std::string follow_links(const std::string& path, bool& regular, struct stat& st
 
 } // namespace
 
+void stdout_write_failed(int error) {
+  if (stdout_errno == 0) stdout_errno = error;
+  throw ExitError{exit_unwritten, stdout_failure()};
+}
+
 void write_stdout(std::string_view text) {
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) stdout_write_failed(errno);
   // A buffered write that failed earlier, at a flush, shows only in the error indicator.
@@ -81,6 +81,38 @@ std::string stdout_failure() {
   return line;
 }
 
+namespace {
+
+[[noreturn]] void cannot_open(const std::string& option, const std::string& shown, int error) {
+  throw ExitError{exit_unwritten,
+                  option + " " + shown + ": cannot open for writing: " + std::strerror(error)};
+}
+
+// The temporary file beside `target` that the new contents are written to, created.
+int make_temporary(const std::string& target, std::string& temp) {
+  std::string base = target.substr(target.find_last_of('/') + 1);
+  temp = folder_of(target) + "/." + base + ".kel-XXXXXX";
+  return mkstemp(temp.data());
+}
+
+} // namespace
+
+void check_output_path(const std::string& option, const std::string& path) {
+  if (path.empty() || path == "-") return;
+  bool regular = false, exists = false;
+  struct stat st {};
+  std::string target = follow_links(path, regular, st, exists);
+  if (!regular && !exists && stat(path.c_str(), &st) != 0) // no way to it (not a folder, ...)
+    cannot_open(option, shown_path(path), errno);
+  if (!regular) return; // written in place (a FIFO, a device), opened when the time comes
+  if (exists && access(target.c_str(), W_OK) != 0) cannot_open(option, shown_path(path), errno);
+  std::string temp;
+  int fd = make_temporary(target, temp);
+  if (fd < 0) cannot_open(option, shown_path(path), errno);
+  close(fd);
+  unlink(temp.c_str());
+}
+
 OutputFile::OutputFile(std::string option, const std::string& path) : option_(std::move(option)) {
   if (path.empty() || path == "-") {
     stream_ = stdout;
@@ -91,21 +123,23 @@ OutputFile::OutputFile(std::string option, const std::string& path) : option_(st
   bool regular = false, exists = false;
   struct stat st {};
   std::string target = follow_links(path, regular, st, exists);
-  auto cannot_open = [&](int error) {
-    input_error(option_ + " " + shown_ + ": cannot open for writing: " + std::strerror(error));
-  };
   if (!regular) {
     stream_ = std::fopen(path.c_str(), "wb");
-    if (stream_ == nullptr) cannot_open(errno);
+    if (stream_ == nullptr) cannot_open(option_, shown_, errno);
     owned_ = true;
     return;
   }
   // Replacing a file that could not be written in place would defeat its permissions.
-  if (exists && access(target.c_str(), W_OK) != 0) cannot_open(errno);
-  std::string base = target.substr(target.find_last_of('/') + 1);
-  std::string temp = folder_of(target) + "/." + base + ".kel-XXXXXX";
-  int fd = mkstemp(temp.data());
-  if (fd < 0) cannot_open(errno);
+  if (exists && access(target.c_str(), W_OK) != 0) cannot_open(option_, shown_, errno);
+  std::string temp;
+  int fd = -1;
+  {
+    // From its making until commit() or discard(), a stop signal removes the file.
+    StopSignalsBlocked blocked;
+    fd = make_temporary(target, temp);
+    if (fd < 0) cannot_open(option_, shown_, errno);
+    removed_on_stop_.emplace(temp, "; " + option_ + " " + shown_ + " is left as it was");
+  }
   mode_t mode = st.st_mode & 07777;
   if (!exists) {
     mode_t mask = umask(0);
@@ -116,7 +150,8 @@ OutputFile::OutputFile(std::string option, const std::string& path) : option_(st
     int error = errno;
     close(fd);
     unlink(temp.c_str());
-    cannot_open(error);
+    removed_on_stop_.reset();
+    cannot_open(option_, shown_, error);
   }
   owned_ = true;
   temp_ = std::move(temp);
@@ -151,6 +186,7 @@ void OutputFile::commit() {
       failed();
     }
     temp_.clear();
+    removed_on_stop_.reset();
   }
 }
 
@@ -167,6 +203,7 @@ void OutputFile::discard() noexcept {
   owned_ = false;
   if (!temp_.empty()) unlink(temp_.c_str());
   temp_.clear();
+  removed_on_stop_.reset();
 }
 
 } // namespace kel::host

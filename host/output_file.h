@@ -5,7 +5,10 @@
 // line on standard error and exit status 4.
 #pragma once
 
+#include "host/stop_signals.h"
+
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,16 +25,20 @@ void finish_stdout();
 bool stdout_failed();
 // The one line that reports a failed write to standard output (without "kel: ").
 std::string stdout_failure();
+// Ends the command on a failed write to standard output (status 4); `error` is its errno, or 0
+// when the stream's error indicator told. For writes made past the stream, to its descriptor.
+[[noreturn]] void stdout_write_failed(int error);
 
 // An output named on the command line. "-" (or no name) is standard output. A regular file, or
 // a name that does not exist yet, is written to a temporary file in the same folder and renamed
 // over the target by commit(), so that readers of the target see the old or the complete new
-// contents, never a part; on failure, or without commit(), the temporary file is removed. Any
-// other kind of target (a FIFO, a device, /dev/stdout) is written in place. A symbolic link is
-// followed to its target first, so the link stays a link.
+// contents, never a part; on failure, without commit(), or when SIGINT or SIGTERM ends the
+// process meanwhile (status 130 or 143), the temporary file is removed. Any other kind of
+// target (a FIFO, a device, /dev/stdout) is written in place. A symbolic link is followed to
+// its target first, so the link stays a link.
 class OutputFile {
 public:
-  // `option` names the target in errors ("-o", "--plot"). Cannot open: status 2.
+  // `option` names the target in errors ("-o", "--plot"). Cannot open: status 4.
   OutputFile(std::string option, const std::string& path);
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
@@ -54,8 +61,14 @@ private:
   std::string target_; // where commit() renames to; empty when written in place
   std::string temp_;   // the temporary file; empty when written in place
   std::FILE* stream_ = nullptr;
-  bool owned_ = false; // stream_ is ours to close
-  int errno_ = 0;      // the first failure's errno
+  bool owned_ = false;                           // stream_ is ours to close
+  int errno_ = 0;                                // the first failure's errno
+  std::optional<RemovedOnStop> removed_on_stop_; // while temp_ exists
 };
+
+// Checks, before the work whose result goes there, that `path` can be written as OutputFile
+// writes it (a file can be made beside it, an existing one is writable); when not, ends the
+// command as OutputFile would (status 4). A target written in place is not checked.
+void check_output_path(const std::string& option, const std::string& path);
 
 } // namespace kel::host

@@ -1,7 +1,7 @@
 #include "host/solve_report.h"
 
-#include "host/challenge_input.h"
 #include "host/output_file.h"
+#include "host/report_text.h"
 #include "kel-challenges/src/satisfiability/assignment_check.h"
 #include "kel-challenges/src/satisfiability/text_forms/text_forms.h"
 
@@ -9,13 +9,6 @@
 #include <cstdio>
 
 namespace kel::host {
-
-std::unique_ptr<Module> load_module(const std::string& path) {
-  std::string error;
-  std::unique_ptr<Module> module = Module::load(path, error);
-  if (!module) input_error(error);
-  return module;
-}
 
 SolveResult solve_once(const Module& module, const satisfiability::Challenge& challenge,
                        const std::optional<std::string>& hyperparameters, std::int64_t budget) {
@@ -35,38 +28,6 @@ std::string bits_of(const std::vector<std::uint8_t>& variables) {
   for (std::size_t i = 0; i < variables.size(); ++i)
     if (variables[i] != 0) bits[i] = '1';
   return bits;
-}
-
-std::string json_string(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    switch (c) {
-    case '"':
-      out += "\\\"";
-      break;
-    case '\\':
-      out += "\\\\";
-      break;
-    case '\n':
-      out += "\\n";
-      break;
-    case '\r':
-      out += "\\r";
-      break;
-    case '\t':
-      out += "\\t";
-      break;
-    default:
-      if (c < 0x20) {
-        char escaped[8];
-        std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-        out += escaped;
-      } else {
-        out += static_cast<char>(c);
-      }
-    }
-  }
-  return out + "\"";
 }
 
 std::string solution_text_of(const std::vector<std::uint8_t>& variables) {
@@ -103,35 +64,6 @@ std::string json_report(const SolveResult& r) {
   out += ",\"host_outstanding_bytes\":" + number(o.host_outstanding_bytes);
   out += std::string(",\"seconds\":") + seconds + "}";
   return out;
-}
-
-std::string human_bytes(double bytes) {
-  static const char* const kUnits[] = {"B", "KiB", "MiB", "GiB", "TiB"};
-  int unit = 0;
-  double magnitude = bytes < 0 ? -bytes : bytes;
-  while (magnitude >= 1024 && unit < 4) {
-    magnitude /= 1024;
-    bytes /= 1024;
-    ++unit;
-  }
-  char out[32];
-  if (unit == 0)
-    std::snprintf(out, sizeof out, "%.0f B", bytes);
-  else
-    std::snprintf(out, sizeof out, "%.1f %s", bytes, kUnits[unit]);
-  return out;
-}
-
-std::string grouped(std::int64_t value) {
-  std::uint64_t magnitude = static_cast<std::uint64_t>(value);
-  if (value < 0) magnitude = 0 - magnitude;
-  std::string digits = std::to_string(magnitude);
-  std::string out;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-    out += digits[i];
-  }
-  return value < 0 ? "-" + out : out;
 }
 
 std::string text_report(const SolveResult& r) {

@@ -14,9 +14,6 @@ namespace kel::host {
 
 inline constexpr std::int64_t kDefaultFuel = INT64_MAX;
 
-// Loads the module at `path` or ends with an ExitError (status 2) naming it.
-std::unique_ptr<Module> load_module(const std::string& path);
-
 struct SolveResult {
   CallOutcome outcome;
   bool satisfied = false; // the host's own check of the last delivery
@@ -44,11 +41,5 @@ std::string competition_report(const SolveResult& result);
 std::string bits_of(const std::vector<std::uint8_t>& variables);
 // The Solution text of a delivery.
 std::string solution_text_of(const std::vector<std::uint8_t>& variables);
-// A JSON string literal of `text`.
-std::string json_string(const std::string& text);
-// 1536 -> "1.5 KiB".
-std::string human_bytes(double bytes);
-// 12345678 -> "12,345,678".
-std::string grouped(std::int64_t value);
 
 } // namespace kel::host

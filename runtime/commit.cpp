@@ -1,10 +1,9 @@
 // __commit_tls and __check_fuel, the two routines that move pending charges into the exported
-// counters, and __fold_parity. They are compiled without the metering pass: they are what it
-// calls.
+// counters. They are compiled without the metering pass: they are what it calls.
 //
 // __commit_tls takes the returning function's own pending figures as arguments (the register
-// form keeps them in registers; the rmw form passes zeros) and commits them together with the
-// thread's pending counters: fuel first, then the signature.
+// forms keep them in registers or stack slots; the rmw form passes zeros) and commits them together
+// with the thread's pending counters: fuel first, then the signature.
 #include "runtime/include/kel/runtime/counters.h"
 
 #include <cstdio>
@@ -31,12 +30,5 @@ void __commit_tls(std::int64_t fuel, std::uint64_t signature) {
   signature ^= __thread_local_runtime_signature;
   if (signature != 0) __atomic_fetch_xor(&__runtime_signature, signature, __ATOMIC_RELAXED);
   __thread_local_runtime_signature = 0;
-}
-
-std::uint64_t __fold_parity(std::uint64_t parity, const std::uint64_t* constants) {
-  std::uint64_t folded = 0;
-  for (std::uint64_t bits = parity & 0xffffffffULL; bits != 0; bits &= bits - 1)
-    folded ^= constants[__builtin_ctzll(bits)];
-  return folded;
 }
 }

@@ -5,10 +5,11 @@
 // variables make tables of hundreds of megabytes) otherwise cost a page fault every 4 KiB on
 // first touch, which dominates generating or solving such an instance. Kernels with
 // transparent huge pages in `madvise` mode (the usual default) give them to the mappings that
-// mimalloc advises with MADV_HUGEPAGE, 2 MiB per fault. Linking Debian's libmimalloc also makes
-// it the process's malloc, so the host's own data (the challenge it generates or reads) lives in
-// the same heap. Sanitizer builds use the C library's heap instead (KEL_HOST_HEAP=libc): their
-// runtimes intercept malloc, not mimalloc's own entry points.
+// mimalloc advises with MADV_HUGEPAGE, 2 MiB per fault. It is the process's malloc too
+// (process_heap.cpp), so the host's own data (the challenge it generates or reads) lives in the
+// same heap; under an address-space limit too small for mimalloc both are the C library's.
+// Sanitizer builds use the C library's heap always (KEL_HOST_HEAP=libc): their runtimes
+// intercept malloc, not mimalloc's own entry points.
 //
 // The tally costs at most one shared read-modify-write per request: the outstanding bytes, which
 // an exact memory limit has to see across threads. The number of requests and the bytes handed
@@ -16,6 +17,7 @@
 // when read.
 #include "host/lib/host_allocator.h"
 
+#include "host/lib/process_heap.h"
 #include "kel-binary/include/kel/host.h"
 
 #include <atomic>
@@ -35,64 +37,54 @@ namespace {
 
 // ---- The heap ----
 
-#if KEL_HOST_HEAP_MIMALLOC
-
-// The arena that the heap takes its memory from first: address space only until touched, never
-// given back. A call's blocks are released at its end and the next call asks for the same sizes
-// again; memory that went back to the OS in between would cost its page faults, and the
-// kernel's clearing of every page, once more. Beyond the arena mimalloc maps more as it needs.
-constexpr std::size_t kArenaBytes = std::size_t{1} << 30;
-
-// Before main, and so before the first large request. Large OS pages: mimalloc advises its
-// mappings (the arena included) with MADV_HUGEPAGE. A reservation that fails (an address-space
-// limit) leaves the heap mapping memory as it goes.
-[[gnu::constructor]] void configure_heap() {
-  mi_option_enable(mi_option_large_os_pages);
-  mi_reserve_os_memory(kArenaBytes, /*commit=*/true, /*allow_large=*/true);
-}
-
-void* heap_alloc(std::size_t size, std::size_t align) {
-  return mi_malloc_aligned(size, align);
-}
-void* heap_alloc_zeroed(std::size_t size, std::size_t align) {
-  return mi_zalloc_aligned(size, align);
-}
-void* heap_realloc(void* ptr, std::size_t, std::size_t align, std::size_t new_size) {
-  return mi_realloc_aligned(ptr, new_size, align);
-}
-void heap_free(void* ptr, std::size_t size, std::size_t align) {
-  mi_free_size_aligned(ptr, size, align);
-}
-
-#else
-
-// malloc(0) may give null, which would read as a refusal; the module never asks for 0 bytes,
-// but a host's own caller might.
-void* heap_alloc(std::size_t size, std::size_t align) {
+// The C library's heap. malloc(0) may give null, which would read as a refusal; the module never
+// asks for 0 bytes, but a host's own caller might.
+void* libc_alloc(std::size_t size, std::size_t align) {
   if (size == 0) size = 1;
-  if (align <= alignof(std::max_align_t)) return std::malloc(size);
-  return std::aligned_alloc(align, (size + align - 1) / align * align);
+  if (align <= alignof(std::max_align_t)) return libc_malloc(size);
+  return libc_memalign(align, size);
 }
-void* heap_alloc_zeroed(std::size_t size, std::size_t align) {
-  if (align <= alignof(std::max_align_t)) return std::calloc(size == 0 ? 1 : size, 1);
-  void* p = heap_alloc(size, align);
+void* libc_alloc_zeroed(std::size_t size, std::size_t align) {
+  if (align <= alignof(std::max_align_t)) return libc_calloc(size == 0 ? 1 : size, 1);
+  void* p = libc_alloc(size, align);
   if (p != nullptr) std::memset(p, 0, size);
   return p;
 }
-void* heap_realloc(void* ptr, std::size_t old_size, std::size_t align, std::size_t new_size) {
-  if (align <= alignof(std::max_align_t)) return std::realloc(ptr, new_size == 0 ? 1 : new_size);
-  void* p = heap_alloc(new_size, align);
+void* libc_realloc_block(void* ptr, std::size_t old_size, std::size_t align, std::size_t new_size) {
+  if (align <= alignof(std::max_align_t)) return libc_realloc(ptr, new_size == 0 ? 1 : new_size);
+  void* p = libc_alloc(new_size, align);
   if (p != nullptr) {
     std::memcpy(p, ptr, old_size < new_size ? old_size : new_size);
-    std::free(ptr);
+    libc_free(ptr);
   }
   return p;
 }
-void heap_free(void* ptr, std::size_t, std::size_t) {
-  std::free(ptr);
-}
 
+// mimalloc, unless the process's heap is the C library's (process_heap.h).
+void* heap_alloc(std::size_t size, std::size_t align) {
+#if KEL_HOST_HEAP_MIMALLOC
+  if (heap_is_mimalloc()) return mi_malloc_aligned(size, align);
 #endif
+  return libc_alloc(size, align);
+}
+void* heap_alloc_zeroed(std::size_t size, std::size_t align) {
+#if KEL_HOST_HEAP_MIMALLOC
+  if (heap_is_mimalloc()) return mi_zalloc_aligned(size, align);
+#endif
+  return libc_alloc_zeroed(size, align);
+}
+void* heap_realloc(void* ptr, std::size_t old_size, std::size_t align, std::size_t new_size) {
+#if KEL_HOST_HEAP_MIMALLOC
+  if (heap_is_mimalloc()) return mi_realloc_aligned(ptr, new_size, align);
+#endif
+  return libc_realloc_block(ptr, old_size, align, new_size);
+}
+void heap_free(void* ptr, [[maybe_unused]] std::size_t size, [[maybe_unused]] std::size_t align) {
+#if KEL_HOST_HEAP_MIMALLOC
+  if (heap_is_mimalloc()) return mi_free_size_aligned(ptr, size, align);
+#endif
+  libc_free(ptr);
+}
 
 // ---- The tally ----
 
@@ -200,10 +192,19 @@ bool admit(ThreadTally& mine, std::size_t old_size, std::size_t new_size) {
 }
 
 // The heap refused what the tally admitted: the bytes were never handed out.
-std::nullptr_t take_back(ThreadTally& mine, std::size_t old_size, std::size_t new_size) {
+void take_back(ThreadTally& mine, std::size_t old_size, std::size_t new_size) {
   const std::int64_t growth = growth_of(old_size, new_size);
   outstanding.fetch_sub(growth, std::memory_order_relaxed);
   if (growth > 0) add(mine.allocated, -growth);
+}
+
+std::atomic<std::size_t> refused_size{0};
+std::atomic<std::size_t> refused_align{0};
+
+// Notes the request that is refused, for last_refused_request().
+std::nullptr_t refused(std::size_t size, std::size_t align) {
+  refused_size.store(size, std::memory_order_relaxed);
+  refused_align.store(align, std::memory_order_relaxed);
   return nullptr;
 }
 
@@ -238,11 +239,17 @@ void log_allocator_events(std::vector<AllocatorEvent>* log) {
   event_log.store(log, std::memory_order_relaxed);
 }
 
+RefusedRequest last_refused_request() {
+  return {refused_size.load(std::memory_order_relaxed),
+          refused_align.load(std::memory_order_relaxed)};
+}
+
 } // namespace kel::host
 
 using kel::host::admit;
 using kel::host::AllocatorEvent;
 using kel::host::log_event;
+using kel::host::refused;
 using kel::host::take_back;
 using kel::host::thread_tally;
 using kel::host::ThreadTally;
@@ -263,149 +270,55 @@ void end_on_host_allocation_failure(std::size_t bytes, const char* purpose) {
   ending_inside_a_call = 1;
   std::fflush(stdout);
   std::fprintf(stderr, "kel: the host could not allocate %zu bytes to %s\n", bytes, purpose);
-  std::exit(3);
+  std::exit(kel::host::kRefusedAllocationStatus);
 }
 
 } // namespace kel::host
 
 extern "C" {
 
-__attribute__((visibility("default"))) void* __kel_alloc(std::size_t size, std::size_t align) {
+KEL_EXPORT void* __kel_alloc(std::size_t size, std::size_t align) {
   log_event(AllocatorEvent::allocate, size);
   ThreadTally& mine = thread_tally();
-  if (!admit(mine, 0, size)) return nullptr;
+  if (!admit(mine, 0, size)) return refused(size, align);
   void* p = kel::host::heap_alloc(size, align);
-  return p != nullptr ? p : take_back(mine, 0, size);
+  if (p != nullptr) return p;
+  take_back(mine, 0, size);
+  return refused(size, align);
 }
 
-__attribute__((visibility("default"))) void* __kel_alloc_zeroed(std::size_t size,
-                                                                std::size_t align) {
+KEL_EXPORT void* __kel_alloc_zeroed(std::size_t size, std::size_t align) {
   log_event(AllocatorEvent::allocate_zeroed, size);
   ThreadTally& mine = thread_tally();
-  if (!admit(mine, 0, size)) return nullptr;
+  if (!admit(mine, 0, size)) return refused(size, align);
   void* p = kel::host::heap_alloc_zeroed(size, align);
-  return p != nullptr ? p : take_back(mine, 0, size);
+  if (p != nullptr) return p;
+  take_back(mine, 0, size);
+  return refused(size, align);
 }
 
-__attribute__((visibility("default"))) void*
-__kel_realloc(void* ptr, std::size_t old_size, std::size_t align, std::size_t new_size) {
+KEL_EXPORT void* __kel_realloc(void* ptr, std::size_t old_size, std::size_t align,
+                               std::size_t new_size) {
   log_event(AllocatorEvent::reallocate, new_size);
   ThreadTally& mine = thread_tally();
-  if (!admit(mine, old_size, new_size)) return nullptr;
+  if (!admit(mine, old_size, new_size)) return refused(new_size, align);
   void* p = kel::host::heap_realloc(ptr, old_size, align, new_size);
-  return p != nullptr ? p : take_back(mine, old_size, new_size);
+  if (p != nullptr) return p;
+  take_back(mine, old_size, new_size);
+  return refused(new_size, align);
 }
 
-__attribute__((visibility("default"))) void __kel_dealloc(void* ptr, std::size_t size,
-                                                          std::size_t align) {
+KEL_EXPORT void __kel_dealloc(void* ptr, std::size_t size, std::size_t align) {
   log_event(AllocatorEvent::release, size);
   kel::host::outstanding.fetch_sub(static_cast<std::int64_t>(size), std::memory_order_relaxed);
   kel::host::heap_free(ptr, size, align);
 }
 
-__attribute__((visibility("default"))) void __kel_alloc_error(std::size_t size, std::size_t align) {
+KEL_EXPORT void __kel_alloc_error(std::size_t size, std::size_t align) {
   ending_inside_a_call = 1;
   std::fflush(stdout);
   std::fprintf(stderr, "kel: the host refused an allocation of %zu bytes (alignment %zu)\n", size,
                align);
-  std::exit(3);
+  std::exit(kel::host::kRefusedAllocationStatus);
 }
 }
-
-#if KEL_HOST_HEAP_MIMALLOC
-
-// The global operator new and delete, replaced. Debian's libmimalloc replaces them too, but its
-// operator new is built as C and aborts when it cannot allocate, where the standard one throws
-// std::bad_alloc (after trying the new-handler), which the host catches and reports as running
-// out of memory. These go to malloc, which libmimalloc provides, and keep the standard's
-// failure behaviour.
-namespace {
-
-void* new_block(std::size_t size, std::size_t align) {
-  if (size == 0) size = 1;
-  for (;;) {
-    void* p = align <= alignof(std::max_align_t)
-                  ? std::malloc(size)
-                  : std::aligned_alloc(align, (size + align - 1) / align * align);
-    if (p != nullptr) return p;
-    std::new_handler handler = std::get_new_handler();
-    if (handler == nullptr) throw std::bad_alloc();
-    handler();
-  }
-}
-
-void* new_block_or_null(std::size_t size, std::size_t align) noexcept {
-  try {
-    return new_block(size, align);
-  } catch (...) {
-    return nullptr;
-  }
-}
-
-constexpr std::size_t kPlain = alignof(std::max_align_t);
-
-} // namespace
-
-void* operator new(std::size_t size) {
-  return new_block(size, kPlain);
-}
-void* operator new[](std::size_t size) {
-  return new_block(size, kPlain);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  return new_block_or_null(size, kPlain);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  return new_block_or_null(size, kPlain);
-}
-void* operator new(std::size_t size, std::align_val_t align) {
-  return new_block(size, static_cast<std::size_t>(align));
-}
-void* operator new[](std::size_t size, std::align_val_t align) {
-  return new_block(size, static_cast<std::size_t>(align));
-}
-void* operator new(std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
-  return new_block_or_null(size, static_cast<std::size_t>(align));
-}
-void* operator new[](std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
-  return new_block_or_null(size, static_cast<std::size_t>(align));
-}
-
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept {
-  std::free(p);
-}
-
-#endif

@@ -26,6 +26,9 @@ void reset_allocator_tally();
 // Refuse any request that would take the outstanding bytes past `bytes` (negative: no limit),
 // as a real host caps a module. Exact across threads: no two requests together pass it.
 void set_memory_limit(std::int64_t bytes);
+// The exit status of a process that a refused allocation ends.
+inline constexpr int kRefusedAllocationStatus = 3;
+
 // Ends the process as a refused allocation does (one line on standard error, exit status 3) when
 // host code running inside a module call cannot allocate `bytes` bytes to `purpose` ("copy a
 // delivery"): nothing may unwind out of a host callable into the module's frames.
@@ -34,6 +37,16 @@ void set_memory_limit(std::int64_t bytes);
 // Refuse request number n (1-based) of each thread, counted since the last reset; 0 refuses
 // none. Meant for single-threaded tests, where it is simply the n-th request.
 void refuse_request_number(std::int64_t n);
+
+// The request the allocator refused last (a number or a limit refused it, or the heap could not
+// give it): its size (for a reallocation, the new size) and alignment, as the module made it;
+// zeros before the first refusal. For single-threaded tests of the allocation-failure handler.
+struct RefusedRequest {
+  std::size_t size;
+  std::size_t align;
+  bool operator==(const RefusedRequest&) const = default;
+};
+RefusedRequest last_refused_request();
 
 // One call of the allocator as a log sees it (tests of an allocation pattern).
 struct AllocatorEvent {

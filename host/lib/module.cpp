@@ -2,16 +2,41 @@
 
 #include "host/lib/host_allocator.h"
 
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstring>
 #include <dlfcn.h>
+#include <stdexcept>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kel::host {
 
-std::unique_ptr<Module> Module::load(const std::string& path, std::string& error) {
+namespace {
+
+// After a failed dlopen: whether the address space is too short for the library. The loader
+// says so in errno only for some of its mappings; when not, a mapping of twice the file's size
+// that fails now tells.
+bool short_of_room(const std::string& path) {
+  if (errno == ENOMEM) return true;
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return false;
+  const std::size_t size = 2 * static_cast<std::size_t>(st.st_size) + 1;
+  void* probe = mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (probe == MAP_FAILED) return errno == ENOMEM;
+  munmap(probe, size);
+  return false;
+}
+
+} // namespace
+
+std::unique_ptr<Module> Module::load(const std::string& path, std::string& error,
+                                     bool* out_of_memory) {
+  errno = 0;
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (out_of_memory != nullptr) *out_of_memory = handle == nullptr && short_of_room(path);
   if (handle == nullptr) {
     const char* why = dlerror();
     error = "cannot load module " + path + ": " + (why ? why : "unknown error");
@@ -34,6 +59,14 @@ std::unique_ptr<Module> Module::load(const std::string& path, std::string& error
   m->max_memory_usage_ = static_cast<std::int64_t*>(find("__max_memory_usage"));
   if (!error.empty()) return nullptr;
   return m;
+}
+
+std::unique_ptr<Module> load_module(const std::string& path) {
+  std::string error;
+  bool out_of_memory = false;
+  std::unique_ptr<Module> module = Module::load(path, error, &out_of_memory);
+  if (!module) throw ModuleLoadError(error, out_of_memory);
+  return module;
 }
 
 Module::~Module() {

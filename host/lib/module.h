@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,8 +27,10 @@ struct Counters {
 class Module {
 public:
   // Loads the library at `path` (dlopen, symbols bound at once). On failure returns null and
-  // sets `error` to one line.
-  static std::unique_ptr<Module> load(const std::string& path, std::string& error);
+  // sets `error` to one line, and `out_of_memory` (when given) to whether the address space ran
+  // out while the library was mapped.
+  static std::unique_ptr<Module> load(const std::string& path, std::string& error,
+                                      bool* out_of_memory = nullptr);
   ~Module();
   Module(const Module&) = delete;
   Module& operator=(const Module&) = delete;
@@ -54,6 +57,16 @@ private:
   std::int64_t* curr_memory_usage_ = nullptr;
   std::int64_t* max_memory_usage_ = nullptr;
 };
+
+// What load_module throws: Module::load's one line, and whether memory ran out.
+struct ModuleLoadError : std::runtime_error {
+  ModuleLoadError(const std::string& message, bool out_of_memory)
+      : std::runtime_error(message), out_of_memory(out_of_memory) {}
+  bool out_of_memory;
+};
+
+// Loads the library at `path` as Module::load does, or throws ModuleLoadError.
+std::unique_ptr<Module> load_module(const std::string& path);
 
 // What one call of entry_point did.
 struct CallOutcome {

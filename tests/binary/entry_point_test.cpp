@@ -6,6 +6,7 @@
 #include "kel-core/include/kel/core/failure.h"
 #include "kel-core/include/kel/core/json.h"
 #include "runtime/include/kel/runtime/counters.h"
+#include "tests/support/error_value.h"
 
 #include <gtest/gtest.h>
 
@@ -43,16 +44,6 @@ struct Outcome {
   std::int64_t current_after, outstanding_after;
 };
 
-std::string take_message(kel_error* error) {
-  if (error == nullptr) return "";
-  const char* ptr;
-  std::size_t len;
-  error->vtable->message(error, &ptr, &len);
-  std::string message(ptr, len);
-  error->vtable->release(error);
-  return message;
-}
-
 // Hands `text` over in a host buffer of `capacity` bytes (at least the text's length).
 Outcome call_with(kel_hyperparameters record, bool fail_on_delivery = false) {
   kel_challenge challenge{};
@@ -61,7 +52,7 @@ Outcome call_with(kel_hyperparameters record, bool fail_on_delivery = false) {
   out.current_before = __curr_memory_usage;
   out.outstanding_before = kel::host::allocator_tally().outstanding_bytes;
   kel_error* error = entry_point(&challenge, &out.spy, &kSpyTable, &record);
-  out.error = take_message(error); // the error object is the host's: released first
+  out.error = kel::test::take_error(error); // the error object is the host's: released first
   out.current_after = __curr_memory_usage;
   out.outstanding_after = kel::host::allocator_tally().outstanding_bytes;
   return out;

@@ -7,9 +7,10 @@
 // its hashed containers) charges the same in each of them. The preprocessed challenge needs no
 // such care: it takes no keys at all.
 #include "host/lib/module.h"
-#include "tests/hardening/child_process.h"
 #include "tests/hardening/host_calls.h"
-#include "tests/hardening/module_under_test.h"
+#include "tests/support/child_process.h"
+#include "tests/support/loaded_module.h"
+#include "tests/support/test_challenge.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +21,8 @@
 
 namespace {
 
-using kel::hardening::run_in_child;
-using kel::hardening::TestChallenge;
+using kel::test::run_in_child;
+using kel::test::TestChallenge;
 
 constexpr std::int64_t kPlenty = std::int64_t{1} << 50;
 
@@ -32,14 +33,14 @@ struct BudgetCase {
 };
 
 // One call with `budget` in a child, which reports the fuel left and whether it was solved.
-kel::hardening::ChildOutcome call_with_budget(const BudgetCase& c, std::int64_t budget) {
+kel::test::ChildOutcome call_with_budget(const BudgetCase& c, std::int64_t budget) {
   return run_in_child([&](int fd) {
-    const auto& module = kel::hardening::module_under_test();
+    const auto& module = kel::test::loaded_module(KEL_MODULE_PATH);
     auto outcome = kel::host::call_module(module, c.challenge().record, c.text, budget);
     bool solved = !outcome.error && outcome.deliveries == 2 && outcome.last_delivery &&
                   c.challenge().satisfied_by(*outcome.last_delivery);
-    kel::hardening::write_all(fd, std::to_string(outcome.after.fuel_remaining) +
-                                      (solved ? " solved" : " unsolved"));
+    kel::test::write_all(fd, std::to_string(outcome.after.fuel_remaining) +
+                                 (solved ? " solved" : " unsolved"));
   });
 }
 
@@ -51,7 +52,7 @@ class ExhaustedBudget : public testing::TestWithParam<BudgetCase> {};
 
 TEST_P(ExhaustedBudget, EveryBudgetReturnsWithThePredictedFuelOrEndsWithTheSignatureLine) {
   const BudgetCase& c = GetParam();
-  const auto& module = kel::hardening::module_under_test();
+  const auto& module = kel::test::loaded_module(KEL_MODULE_PATH);
   auto warm_up = kel::host::call_module(module, c.challenge().record, c.text, kPlenty);
   ASSERT_FALSE(warm_up.error);
 

@@ -6,7 +6,9 @@
 #include "host/lib/host_allocator.h"
 #include "host/lib/module.h"
 #include "tests/hardening/host_calls.h"
-#include "tests/hardening/module_under_test.h"
+#include "tests/support/error_value.h"
+#include "tests/support/loaded_module.h"
+#include "tests/support/test_challenge.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +22,8 @@
 namespace {
 
 using kel::hardening::Deliveries;
-using kel::hardening::HostText;
-using kel::hardening::TestChallenge;
+using kel::hardening::HostAllocatedText;
+using kel::test::TestChallenge;
 
 constexpr int kThreads = 8;
 constexpr std::int64_t kPlenty = std::int64_t{1} << 55;
@@ -40,9 +42,10 @@ const std::string& text_for(int i) {
 // Makes one call; true when it succeeded with the all-false assignment first and a satisfying
 // one last.
 bool call_and_check(const kel::host::Module& module, const Call& call) {
-  HostText text = call.text ? HostText::from(*call.text) : HostText::absent();
+  HostAllocatedText text =
+      call.text ? HostAllocatedText::from(*call.text) : HostAllocatedText::absent();
   Deliveries deliveries;
-  std::string error = kel::hardening::take_error(
+  std::string error = kel::test::take_error(
       module.entry_point(&call.challenge->record, &deliveries, &Deliveries::table(), &text.record));
   std::vector<std::uint8_t> all_false(call.challenge->record.num_variables, 0);
   return error.empty() && deliveries.count == 2 && deliveries.first == all_false &&
@@ -76,7 +79,7 @@ std::int64_t text_bytes(const std::vector<Call>& calls) {
 }
 
 TEST(ConcurrentCalls, SearchedChallengesAreSolvedAndEveryByteComesBack) {
-  const auto& module = kel::hardening::module_under_test();
+  const auto& module = kel::test::loaded_module(KEL_MODULE_PATH);
   std::vector<Call> calls;
   for (int i = 0; i < kThreads * 40; ++i) {
     std::uint64_t n = 10 + static_cast<std::uint64_t>(i % 40);
@@ -109,7 +112,7 @@ std::vector<std::vector<std::int32_t>> unit_chain(int length, int extra) {
 }
 
 TEST(ConcurrentCalls, DeterministicChargesAddUpToTheSumOfTheSameCallsOneAtATime) {
-  const auto& module = kel::hardening::module_under_test();
+  const auto& module = kel::test::loaded_module(KEL_MODULE_PATH);
   std::vector<Call> calls;
   for (int i = 0; i < kThreads * 12; ++i) {
     int length = 2 + i % 29;

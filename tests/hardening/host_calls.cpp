@@ -1,25 +1,9 @@
 #include "tests/hardening/host_calls.h"
 
-#include "kel-challenges/src/satisfiability/assignment_check.h"
-
 #include <cstring>
 #include <random>
 
 namespace kel::hardening {
-
-TestChallenge::TestChallenge(std::vector<std::vector<std::int32_t>> clauses,
-                             std::uint64_t num_variables, std::uint64_t seed)
-    : clauses_(std::move(clauses)) {
-  for (auto& c : clauses_)
-    lists_.push_back({c.size(), c.data(), c.size()});
-  record.clauses = {lists_.size(), lists_.data(), lists_.size()};
-  std::memcpy(record.seed, &seed, sizeof seed);
-  record.num_variables = num_variables;
-}
-
-bool TestChallenge::satisfied_by(const std::vector<std::uint8_t>& variables) const {
-  return satisfiability::satisfies(record, variables);
-}
 
 std::vector<std::vector<std::int32_t>> planted_clauses(std::uint64_t seed, std::uint64_t n,
                                                        std::uint64_t m) {
@@ -42,8 +26,8 @@ std::vector<std::vector<std::int32_t>> planted_clauses(std::uint64_t seed, std::
   return clauses;
 }
 
-HostText HostText::from(std::string_view text) {
-  HostText t;
+HostAllocatedText HostAllocatedText::from(std::string_view text) {
+  HostAllocatedText t;
   t.record.capacity = text.size();
   t.record.len = text.size();
   t.record.ptr = reinterpret_cast<std::uint8_t*>(1);
@@ -75,26 +59,16 @@ const kel_callable_vtable& Deliveries::table() {
   return kKeepTable;
 }
 
-std::string take_error(kel_error* error) {
-  if (error == nullptr) return "";
-  const char* ptr = nullptr;
-  std::size_t len = 0;
-  error->vtable->message(error, &ptr, &len);
-  std::string message(ptr, len);
-  error->vtable->release(error);
-  return message;
-}
-
-const TestChallenge& preprocessed_challenge() {
+const test::TestChallenge& preprocessed_challenge() {
   // Units force 1, 2, 4 and 5; each longer clause is then satisfied or shrinks to a unit.
-  static const TestChallenge c(
+  static const test::TestChallenge c(
       {{1}, {-2}, {2, 3, -1}, {4}, {-4, 5}, {-5, 6, 2}, {3, 6, 7}, {-7, -3}}, 8, 0x5eed);
   return c;
 }
 
-const TestChallenge& restarting_challenge() {
+const test::TestChallenge& restarting_challenge() {
   // The search restarts once, after 385 steps (35 per variable), and solves it at step 398.
-  static const TestChallenge c(planted_clauses(190, 11, 55), 11, 0);
+  static const test::TestChallenge c(planted_clauses(190, 11, 55), 11, 0);
   return c;
 }
 

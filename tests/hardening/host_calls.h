@@ -1,9 +1,10 @@
-// What the hardening tests hand to entry_point, built on the host side: challenges in the
-// boundary layout, hyperparameters texts from the host allocator, a save_solution callable that
+// What the hardening tests hand to entry_point, built on the host side: the challenges they
+// share, hyperparameters texts from the host allocator, a save_solution callable that
 // keeps the deliveries, and the error value's message.
 #pragma once
 
 #include "kel-binary/include/kel/host.h"
+#include "tests/support/test_challenge.h"
 
 #include <cstdint>
 #include <string>
@@ -12,25 +13,6 @@
 
 namespace kel::hardening {
 
-// A challenge that owns its clauses; `record` points into them (so it is not copyable).
-class TestChallenge {
-public:
-  TestChallenge(std::vector<std::vector<std::int32_t>> clauses, std::uint64_t num_variables,
-                std::uint64_t seed = 0);
-  TestChallenge(const TestChallenge&) = delete;
-  TestChallenge& operator=(const TestChallenge&) = delete;
-
-  const std::vector<std::vector<std::int32_t>>& clauses() const { return clauses_; }
-  kel_challenge record{};
-
-  // True when `variables` (one byte per variable) satisfies every clause.
-  bool satisfied_by(const std::vector<std::uint8_t>& variables) const;
-
-private:
-  std::vector<std::vector<std::int32_t>> clauses_;
-  std::vector<kel_list> lists_;
-};
-
 // A random three-literal instance with m clauses over n variables that the assignment drawn
 // from `seed` satisfies (each clause keeps at least one literal true under it).
 std::vector<std::vector<std::int32_t>> planted_clauses(std::uint64_t seed, std::uint64_t n,
@@ -38,10 +20,10 @@ std::vector<std::vector<std::int32_t>> planted_clauses(std::uint64_t seed, std::
 
 // The hyperparameters record of one call. A present text is copied into a block of the host
 // allocator (__kel_alloc of the running binary), which passes to the module with the call.
-struct HostText {
+struct HostAllocatedText {
   kel_hyperparameters record{KEL_HYPERPARAMETERS_ABSENT, nullptr, 0};
-  static HostText absent() { return {}; }
-  static HostText from(std::string_view text);
+  static HostAllocatedText absent() { return {}; }
+  static HostAllocatedText from(std::string_view text);
 };
 
 // The save_solution callable: keeps the number of deliveries and the first and last one.
@@ -50,9 +32,6 @@ struct Deliveries {
   std::vector<std::uint8_t> first, last;
   static const kel_callable_vtable& table();
 };
-
-// The message of an error value, which is released; "" for success.
-std::string take_error(kel_error* error);
 
 inline constexpr std::string_view kPanic = "Panic occurred calling solve_challenge";
 
@@ -63,8 +42,8 @@ inline constexpr std::string_view kNestedHyperparameters =
 
 // Solved by preprocessing alone (units and the clauses they satisfy): no search, no hashed
 // container, so its charges are the same in every process.
-const TestChallenge& preprocessed_challenge();
+const test::TestChallenge& preprocessed_challenge();
 // Small, satisfiable, and searched through at least one restart before it is solved.
-const TestChallenge& restarting_challenge();
+const test::TestChallenge& restarting_challenge();
 
 } // namespace kel::hardening

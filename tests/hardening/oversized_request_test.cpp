@@ -4,9 +4,10 @@
 // refuses it, and the process ends in the allocation-failure handler holding nothing else.
 #include "host/lib/host_allocator.h"
 #include "host/lib/module.h"
-#include "tests/hardening/child_process.h"
 #include "tests/hardening/host_calls.h"
-#include "tests/hardening/module_under_test.h"
+#include "tests/support/child_process.h"
+#include "tests/support/loaded_module.h"
+#include "tests/support/test_challenge.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@
 
 namespace {
 
-using kel::hardening::run_in_child;
+using kel::test::run_in_child;
 
 struct Oversized {
   const char* name;
@@ -35,18 +36,18 @@ void PrintTo(const Oversized& c, std::ostream* os) {
 class BeyondTheByteRange : public testing::TestWithParam<Oversized> {};
 
 TEST_P(BeyondTheByteRange, FailsWithCapacityOverflowAndLeavesNothing) {
-  const auto& module = kel::hardening::module_under_test();
-  kel::hardening::TestChallenge challenge({}, GetParam().num_variables);
+  const auto& module = kel::test::loaded_module(KEL_MODULE_PATH);
+  kel::test::TestChallenge challenge({}, GetParam().num_variables);
   std::optional<std::string> text;
   if (GetParam().with_text) text = std::string(kel::hardening::kNestedHyperparameters);
   auto run = run_in_child([&](int fd) {
     module.reset_memory_counters();
     auto outcome = kel::host::call_module(module, challenge.record, text, std::int64_t{1} << 40);
     // The current count is read once the error object has been released too.
-    kel::hardening::write_all(fd, outcome.error.value_or("success") + "|" +
-                                      std::to_string(outcome.deliveries) + "|" +
-                                      std::to_string(outcome.host_outstanding_bytes) + "|" +
-                                      std::to_string(module.counters().curr_memory_usage));
+    kel::test::write_all(fd, outcome.error.value_or("success") + "|" +
+                                 std::to_string(outcome.deliveries) + "|" +
+                                 std::to_string(outcome.host_outstanding_bytes) + "|" +
+                                 std::to_string(module.counters().curr_memory_usage));
   });
   ASSERT_TRUE(run.exited && run.exit_code == 0) << run.err;
   std::int64_t text_bytes = text ? static_cast<std::int64_t>(text->size()) : 0;
@@ -70,17 +71,17 @@ const kel::host::Module* reporting_module = nullptr;
 void report_at_exit() {
   auto tally = kel::host::allocator_tally();
   auto counters = reporting_module->counters();
-  kel::hardening::write_all(report_fd, std::to_string(tally.outstanding_bytes) + " " +
-                                           std::to_string(counters.curr_memory_usage) + " " +
-                                           std::to_string(counters.total_memory_usage));
+  kel::test::write_all(report_fd, std::to_string(tally.outstanding_bytes) + " " +
+                                      std::to_string(counters.curr_memory_usage) + " " +
+                                      std::to_string(counters.total_memory_usage));
 }
 
 class WithinTheByteRange : public testing::TestWithParam<Oversized> {};
 
 TEST_P(WithinTheByteRange, ReachesTheAllocatorWhoseLimitRefusesIt) {
-  const auto& module = kel::hardening::module_under_test();
+  const auto& module = kel::test::loaded_module(KEL_MODULE_PATH);
   const std::uint64_t n = GetParam().num_variables;
-  kel::hardening::TestChallenge challenge({{1, 2}, {-1, 2}}, n);
+  kel::test::TestChallenge challenge({{1, 2}, {-1, 2}}, n);
   std::optional<std::string> text;
   if (GetParam().with_text) text = std::string(kel::hardening::kNestedHyperparameters);
   auto run = run_in_child([&](int fd) {

@@ -1,146 +1,89 @@
-// Refused allocations, one at a time: this test binary is the host of the real metered module
-// and its allocator records every request. A refusal-free run of a representative call counts
-// the requests; then, for every k, a child process repeats the call with request k refused and
-// must end in __kel_alloc_error with that request's size and alignment, the module's counters
-// already including it.
+// Refused allocations, one at a time: this test binary hosts the real metered module with the
+// host allocator, whose log lists a refusal-free call's requests and whose refusal hook then
+// refuses each of them in turn. For every k, a child process repeats the call with request k
+// refused and must end in the allocation-failure handler (status 3) with exactly that request's
+// size and alignment, the module's counters already including it.
 //
 // Every run starts from one parent state (forked after a warm-up call that created the
 // thread's hash-key cell), so the hashed containers get the same keys in every child and the
 // call's requests are the same sequence each time.
-#include "kel-binary/include/kel/host.h"
-#include "tests/hardening/child_process.h"
+#include "host/lib/host_allocator.h"
+#include "host/lib/module.h"
 #include "tests/hardening/host_calls.h"
+#include "tests/support/child_process.h"
+#include "tests/support/error_value.h"
+#include "tests/support/loaded_module.h"
 
 #include <gtest/gtest.h>
 
-#include <cinttypes>
-#include <cstdio>
+#include <cstdint>
 #include <cstdlib>
-#include <cstring>
-#include <dlfcn.h>
+#include <functional>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
-struct ModuleSymbols {
-  decltype(&::entry_point) entry_point = nullptr;
-  std::int64_t* fuel_remaining = nullptr;
-  std::int64_t* total_memory_usage = nullptr;
-  std::int64_t* curr_memory_usage = nullptr;
-};
+using kel::host::AllocatorEvent;
+using kel::test::run_in_child;
+using kel::test::write_all;
 
-ModuleSymbols* module = nullptr;
-
-// The allocator's state. Requests are numbered from 1 since the last reset.
-std::int64_t request_number = 0;
-std::int64_t refused = 0; // 0: refuse none
-int report_fd = -1;       // where the handler reports (set in children)
-bool recording = false;
-std::string record; // one line per request while recording
-
-void* admit(char kind, std::size_t size, std::size_t align) {
-  ++request_number;
-  if (recording) {
-    char line[128];
-    std::snprintf(line, sizeof line, "%c %zu %zu %" PRId64 " %" PRId64 "\n", kind, size, align,
-                  *module->total_memory_usage, *module->curr_memory_usage);
-    record += line;
-  }
-  if (request_number == refused) return nullptr;
-  return reinterpret_cast<void*>(1);
-}
-
-void* raw(std::size_t size, std::size_t align) {
-  if (size == 0) size = 1;
-  if (align <= alignof(std::max_align_t)) return std::malloc(size);
-  return std::aligned_alloc(align, (size + align - 1) / align * align);
-}
-
-} // namespace
-
-extern "C" {
-KEL_EXPORT void* __kel_alloc(std::size_t size, std::size_t align) {
-  if (admit('a', size, align) == nullptr) return nullptr;
-  return raw(size, align);
-}
-KEL_EXPORT void* __kel_alloc_zeroed(std::size_t size, std::size_t align) {
-  if (admit('z', size, align) == nullptr) return nullptr;
-  void* p = raw(size, align);
-  if (p != nullptr) std::memset(p, 0, size);
-  return p;
-}
-KEL_EXPORT void* __kel_realloc(void* ptr, std::size_t old_size, std::size_t align,
-                               std::size_t new_size) {
-  if (admit('r', new_size, align) == nullptr) return nullptr;
-  void* p = raw(new_size, align);
-  if (p != nullptr) std::memcpy(p, ptr, old_size < new_size ? old_size : new_size);
-  std::free(ptr);
-  return p;
-}
-KEL_EXPORT void __kel_dealloc(void* ptr, std::size_t, std::size_t) {
-  std::free(ptr);
-}
-KEL_EXPORT void __kel_alloc_error(std::size_t size, std::size_t align) {
-  char line[128];
-  int n = std::snprintf(line, sizeof line, "%zu %zu %" PRId64 " %" PRId64 "\n", size, align,
-                        *module->total_memory_usage, *module->curr_memory_usage);
-  if (report_fd >= 0) kel::hardening::write_all(report_fd, std::string(line, n));
-  // The call's blocks are still held: the process ends without exit handlers or leak check.
-  ::_exit(3);
-}
-}
-
-namespace {
-
-void load_module() {
-  if (module != nullptr) return;
-  void* handle = dlopen(KEL_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(handle, nullptr) << dlerror();
-  module = new ModuleSymbols;
-  module->entry_point = reinterpret_cast<decltype(&::entry_point)>(dlsym(handle, "entry_point"));
-  module->fuel_remaining = static_cast<std::int64_t*>(dlsym(handle, "__fuel_remaining"));
-  module->total_memory_usage = static_cast<std::int64_t*>(dlsym(handle, "__total_memory_usage"));
-  module->curr_memory_usage = static_cast<std::int64_t*>(dlsym(handle, "__curr_memory_usage"));
-  ASSERT_TRUE(module->entry_point && module->fuel_remaining && module->total_memory_usage &&
-              module->curr_memory_usage);
+const kel::host::Module& module() {
+  return kel::test::loaded_module(KEL_MODULE_PATH);
 }
 
 // One call of the representative kind; returns the error message, or "" on success. `arm` runs
-// once the host has made its text buffer, just before the module is called.
-std::string representative_call(void (*arm)() = [] {}) {
+// once the host has made its text buffer and the counters and the allocator's tally are reset,
+// just before the module is called: the requests counted from there are the module's own.
+std::string representative_call(const std::function<void()>& arm) {
   using namespace kel::hardening;
   const auto& challenge = restarting_challenge();
-  HostText text = HostText::from(kNestedHyperparameters);
-  *module->fuel_remaining = INT64_MAX / 2;
+  HostAllocatedText text = HostAllocatedText::from(kNestedHyperparameters);
+  module().set_fuel(INT64_MAX / 2);
+  module().reset_memory_counters();
+  kel::host::reset_allocator_tally();
   Deliveries deliveries;
   arm();
   kel_error* error =
-      module->entry_point(&challenge.record, &deliveries, &deliveries.table(), &text.record);
-  return take_error(error);
+      module().entry_point(&challenge.record, &deliveries, &deliveries.table(), &text.record);
+  return kel::test::take_error(error);
+}
+
+// Reported from the child's exit handlers, after the allocation-failure handler has run: the
+// module's counters, the bytes the host still has out, and the request the host refused.
+int report_fd = -1;
+
+void report_at_exit() {
+  const kel::host::Counters counters = module().counters();
+  const kel::host::RefusedRequest refused = kel::host::last_refused_request();
+  write_all(report_fd, std::to_string(counters.total_memory_usage) + " " +
+                           std::to_string(counters.curr_memory_usage) + " " +
+                           std::to_string(kel::host::allocator_tally().outstanding_bytes) + " " +
+                           std::to_string(refused.size) + " " + std::to_string(refused.align));
 }
 
 struct Request {
-  char kind;
-  std::size_t size, align;
-  std::int64_t total, curr;
+  char kind; // 'a' allocate, 'z' allocate zeroed, 'r' reallocate
+  std::size_t size;
 };
 
 TEST(RefusedAllocation, EveryRequestOfACallEndsInTheHandlerWithTheRequestCounted) {
-  load_module();
-  ASSERT_EQ(representative_call(), ""); // creates this thread's hash-key cell
+  ASSERT_EQ(representative_call([] {}), ""); // creates this thread's hash-key cell
 
-  auto reference = kel::hardening::run_in_child([](int fd) {
-    std::string result = representative_call([] {
-      *module->total_memory_usage = 0;
-      *module->curr_memory_usage = 0;
-      request_number = 0;
-      recording = true;
-    });
-    recording = false;
-    kel::hardening::write_all(fd, "result " + result + "\n" + record);
+  auto reference = run_in_child([](int fd) {
+    std::vector<AllocatorEvent> events;
+    std::string result = representative_call([&] { kel::host::log_allocator_events(&events); });
+    kel::host::log_allocator_events(nullptr);
+    std::string lines = "result " + result + "\n";
+    for (const AllocatorEvent& e : events) {
+      if (e.kind == AllocatorEvent::release) continue;
+      const char kind = e.kind == AllocatorEvent::allocate          ? 'a'
+                        : e.kind == AllocatorEvent::allocate_zeroed ? 'z'
+                                                                    : 'r';
+      lines += std::string(1, kind) + " " + std::to_string(e.size) + "\n";
+    }
+    write_all(fd, lines);
   });
   ASSERT_TRUE(reference.exited && reference.exit_code == 0) << reference.err;
   std::istringstream lines(reference.report);
@@ -150,42 +93,40 @@ TEST(RefusedAllocation, EveryRequestOfACallEndsInTheHandlerWithTheRequestCounted
   ASSERT_EQ(result, " ") << "the refusal-free call failed:" << result;
   std::vector<Request> requests;
   Request r{};
-  while (lines >> r.kind >> r.size >> r.align >> r.total >> r.curr)
+  while (lines >> r.kind >> r.size)
     requests.push_back(r);
   // Text intake, preprocessing, set-up, learned clauses and a restart: well over a hundred.
   ASSERT_GE(requests.size(), 100u);
 
-  // Each request is counted before the allocator sees it.
   std::int64_t previous_total = 0;
-  for (std::size_t i = 0; i < requests.size(); ++i) {
-    if (requests[i].kind != 'r')
-      EXPECT_EQ(requests[i].total - previous_total, static_cast<std::int64_t>(requests[i].size))
-          << "request " << i + 1;
-    else
-      EXPECT_GE(requests[i].total, previous_total);
-    previous_total = requests[i].total;
-  }
-
   for (std::size_t k = 1; k <= requests.size(); ++k) {
-    auto child = kel::hardening::run_in_child([k](int fd) {
-      refused = static_cast<std::int64_t>(k);
+    auto child = run_in_child([k](int fd) {
       report_fd = fd;
-      std::string result = representative_call([] {
-        *module->total_memory_usage = 0;
-        *module->curr_memory_usage = 0;
-        request_number = 0;
-      });
-      kel::hardening::write_all(fd, "returned " + result + "\n");
+      std::atexit(report_at_exit);
+      representative_call([k] { kel::host::refuse_request_number(static_cast<std::int64_t>(k)); });
+      std::_Exit(0); // returned: no report
     });
     const Request& q = requests[k - 1];
-    char expected[128];
-    std::snprintf(expected, sizeof expected, "%zu %zu %" PRId64 " %" PRId64 "\n", q.size, q.align,
-                  q.total, q.curr);
+    SCOPED_TRACE("request " + std::to_string(k) + " (" + q.kind + " " + std::to_string(q.size) +
+                 ")");
     ASSERT_TRUE(child.exited && child.exit_code == 3)
-        << "request " << k << ": exit " << child.exit_code << " signal " << child.signal
-        << "\nreport: " << child.report << "\nstderr: " << child.err;
-    ASSERT_EQ(child.report, expected) << "request " << k << " (" << q.kind << ")";
-    ASSERT_EQ(child.out, "") << "request " << k;
+        << "exit " << child.exit_code << " signal " << child.signal << "\nstderr: " << child.err;
+    std::int64_t total = 0, curr = 0, outstanding = 0;
+    std::size_t size = 0, align = 0;
+    ASSERT_TRUE(std::istringstream(child.report) >> total >> curr >> outstanding >> size >> align)
+        << child.report;
+    // The request the host refused is the k-th of the reference, and the handler was called
+    // with exactly its size and alignment.
+    ASSERT_EQ(size, q.size);
+    ASSERT_EQ(child.err, "kel: the host refused an allocation of " + std::to_string(size) +
+                             " bytes (alignment " + std::to_string(align) + ")\n");
+    ASSERT_EQ(child.out, "");
+    // Counted before the host saw it: the module counts the request's growth, which the host
+    // never handed out, and its total grew by that much (by its size for a new block).
+    const std::int64_t growth = curr - outstanding;
+    if (q.kind != 'r') ASSERT_EQ(growth, static_cast<std::int64_t>(q.size));
+    ASSERT_EQ(total - previous_total, growth > 0 ? growth : 0);
+    previous_total = total;
   }
   std::printf("allocation-failure points covered: %zu\n", requests.size());
 }

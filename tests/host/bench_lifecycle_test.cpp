@@ -7,10 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -137,6 +141,97 @@ TEST(KelBenchLifecycle, FailedPipeEndsTheRunningChildrenFirst) {
   KelRun run = kel.wait();
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.err, "kel: cannot create a pipe: Too many open files\n");
+  EXPECT_TRUE(no_child_left());
+}
+
+// A pipe as standard output whose reader the test plays: it holds two pages, so that a few rows
+// fill it and the bench's next write waits.
+class SlowReader {
+public:
+  SlowReader() {
+    if (pipe2(fds_, O_CLOEXEC) != 0) ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    fcntl(fds_[1], F_SETPIPE_SZ, 8192);
+  }
+  ~SlowReader() {
+    close_writer();
+    close(fds_[0]);
+  }
+  int writer() const { return fds_[1]; }
+  // Once the process writing has its own copy.
+  void close_writer() {
+    if (fds_[1] >= 0) close(fds_[1]);
+    fds_[1] = -1;
+  }
+  bool full() const {
+    int queued = 0;
+    return ioctl(fds_[0], FIONREAD, &queued) == 0 && queued > 4096;
+  }
+  // Everything until the writers are gone.
+  std::string read_all() {
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fds_[0], buffer, sizeof buffer)) != 0;) {
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) break;
+      text.append(buffer, static_cast<std::size_t>(n));
+    }
+    return text;
+  }
+
+private:
+  int fds_[2] = {-1, -1};
+};
+
+// 32 challenges of some 50 ms each, four at a time, rows of about 450 bytes: some twenty fill
+// the pipe, and children keep ending while the bench waits to write the next.
+const std::vector<std::string> kSteadyBatch = {
+    "bench",   "--track",  "num_variables=40000,clauses_to_variables_ratio=3000",
+    "--count", "32",       "--jobs",
+    "4",       "--format", "json"};
+
+// The steady batch writing into `reader`, waited on until it has filled the pipe.
+RunningKel bench_into(SlowReader& reader) {
+  RunningKel kel(kSteadyBatch, KelLimits{.stdout_fd = reader.writer()});
+  reader.close_writer();
+  eventually("the pipe is full", [&] { return reader.full(); });
+  return kel;
+}
+
+// The bench's write of a row waits for the reader while children end around it (each end a
+// SIGCHLD): the write goes on, every row arrives whole and the batch ends as usual.
+TEST(KelBenchLifecycle, RowsReachAReaderThatIsSlowToTakeThemWhole) {
+  become_subreaper();
+  SlowReader reader;
+  RunningKel kel = bench_into(reader);
+  usleep(500 * 1000); // the children running meanwhile end, and their SIGCHLDs come
+  const std::string out = reader.read_all();
+  KelRun run = kel.wait();
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  std::vector<std::string> rows = lines_of(out);
+  ASSERT_EQ(rows.size(), 32u) << out;
+  for (const std::string& row : rows)
+    EXPECT_EQ(parse_flat_object(row)["outcome"], "solved") << row;
+  EXPECT_EQ(out.back(), '\n');
+  EXPECT_TRUE(no_child_left());
+}
+
+// A reader that takes nothing more cannot hold a stop: SIGTERM still ends the bench with its
+// summary and status 143, and the rows that did go out are whole.
+TEST(KelBenchLifecycle, SignalEndsABenchWhoseReaderTakesNothing) {
+  become_subreaper();
+  SlowReader reader;
+  RunningKel kel = bench_into(reader);
+  usleep(200 * 1000);
+  kill(kel.pid(), SIGTERM);
+  KelRun run = kel.wait();
+  EXPECT_EQ(run.status, 143) << run.err;
+  EXPECT_NE(run.err.find("interrupted: by SIGTERM"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("kel: interrupted by SIGTERM after "), std::string::npos) << run.err;
+  const std::string out = reader.read_all();
+  EXPECT_EQ(out.back(), '\n');
+  for (const std::string& row : lines_of(out))
+    EXPECT_EQ(parse_flat_object(row)["outcome"], "solved") << row;
   EXPECT_TRUE(no_child_left());
 }
 

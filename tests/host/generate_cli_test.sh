@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# kel generate: output forms, and one line with status 2 for every bad input.
+# kel generate: output forms, one line with status 2 for every bad input, and status 4 for an
+# output that cannot be made.
 # Usage: generate_cli_test.sh KEL_EXECUTABLE
 set -u
 kel=$1
@@ -30,23 +31,23 @@ cnf_literals=$(tail -n +3 "$dir/a.cnf" | sed 's/ 0$//' | tr '\n' ' ' | tr -s ' '
 "$kel" generate --seed "$seed" --track "$track" --format dimacs > "$dir/b.cnf"
 cmp -s "$dir/a.cnf" "$dir/b.cnf" || fail "not deterministic"
 
-expect_usage_error() {
-  local what=$1
-  shift
+expect_error() {
+  local expected=$1 what=$2
+  shift 2
   "$kel" generate "$@" > "$dir/out" 2> "$dir/err"
   local status=$?
-  [ $status -eq 2 ] || fail "$what: status $status"
+  [ $status -eq "$expected" ] || fail "$what: status $status"
   [ "$(wc -l < "$dir/err")" -eq 1 ] || fail "$what: stderr is not one line: $(cat "$dir/err")"
   grep -q '^kel: ' "$dir/err" || fail "$what: $(cat "$dir/err")"
 }
-expect_usage_error "short seed" --seed 0011 --track "$track"
-expect_usage_error "non-hex seed" --seed "${seed%??}zz" --track "$track"
-expect_usage_error "malformed track" --seed "$seed" --track "num_variables=100"
-expect_usage_error "zero variables" --seed "$seed" --track num_variables=0,clauses_to_variables_ratio=1000
-expect_usage_error "too many variables" --seed "$seed" --track num_variables=2147483647,clauses_to_variables_ratio=0
-expect_usage_error "unknown format" --seed "$seed" --track "$track" --format xml
-expect_usage_error "missing seed" --track "$track"
-expect_usage_error "unwritable output" --seed "$seed" --track "$track" -o "$dir/missing/x.cnf"
+expect_error 2 "short seed" --seed 0011 --track "$track"
+expect_error 2 "non-hex seed" --seed "${seed%??}zz" --track "$track"
+expect_error 2 "malformed track" --seed "$seed" --track "num_variables=100"
+expect_error 2 "zero variables" --seed "$seed" --track num_variables=0,clauses_to_variables_ratio=1000
+expect_error 2 "too many variables" --seed "$seed" --track num_variables=2147483647,clauses_to_variables_ratio=0
+expect_error 2 "unknown format" --seed "$seed" --track "$track" --format xml
+expect_error 2 "missing seed" --track "$track"
+expect_error 4 "unwritable output" --seed "$seed" --track "$track" -o "$dir/missing/x.cnf"
 
 [ $failures -eq 0 ] && echo "all generate checks passed"
 exit $((failures != 0))

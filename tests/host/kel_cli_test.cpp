@@ -527,6 +527,31 @@ TEST(KelBench, SummaryAndPlot) {
   EXPECT_NE(bad.err.find("--count: 0 is out of range"), std::string::npos) << bad.err;
 }
 
+// A shard that is not K/N with 0 <= K < N is refused with one line before any child runs; the
+// empty one too (an unset $SHARD in a job script), which is not "the whole batch".
+TEST(KelBench, MalformedShardsAreRefused) {
+  struct Case {
+    const char* shard;
+    const char* err;
+  } cases[] = {
+      {"", "kel: --shard: '' is not of the form K/N\n"},
+      {"3", "kel: --shard: '3' is not of the form K/N\n"},
+      {"3/3", "kel: --shard: 3 is out of range (0 to 2)\n"},
+      {"-1/2", "kel: --shard: -1 is out of range (0 to 1)\n"},
+      {"1/0", "kel: --shard: 0 is out of range (1 to 9223372036854775807)\n"},
+      {"a/2", "kel: --shard: 'a' is not a decimal integer\n"},
+      {"1/2/3", "kel: --shard: '2/3' is not a decimal integer\n"},
+  };
+  for (const Case& c : cases) {
+    KelRun run =
+        run_kel({"bench", "--track", "num_variables=20,clauses_to_variables_ratio=4267", "--count",
+                 "4", "--timeout", "0", "--format", "json", "--shard", c.shard});
+    EXPECT_EQ(run.status, 2) << "'" << c.shard << "'";
+    EXPECT_EQ(run.err, c.err) << "'" << c.shard << "'";
+    EXPECT_EQ(run.out, "") << "'" << c.shard << "'";
+  }
+}
+
 TEST(KelHelp, ListsEveryOptionWithItsDefault) {
   KelRun top = run_kel({"--help"});
   EXPECT_EQ(top.status, 0);
@@ -544,7 +569,7 @@ TEST(KelHelp, ListsEveryOptionWithItsDefault) {
         "--format FORMAT:{text,json,competition}=text", "--module PATH=", "124 --timeout ran out"}},
       {"verify",
        {"--solution TEXT|@FILE", "--challenge FILE", "--dimacs FILE", "--track TRACK",
-        "Exit status: 0 satisfied, 1 not satisfied, 2"}},
+        "Exit status: 0 satisfied; 1 not satisfied; 2"}},
       {"bench",
        {"--track TRACK", "--count N", "--seed-base HEX64=all zero bytes",
         "--jobs J=", "--fuel N=9223372036854775807", "--timeout SECONDS=60",
@@ -552,9 +577,9 @@ TEST(KelHelp, ListsEveryOptionWithItsDefault) {
         "--plot FILE.svg", "--module PATH=", "Exit status: 0 the batch ran", "130 or 143"}},
       {"report",
        {"files FILE ... REQUIRED", "--format FORMAT:{table,json,csv}=table", "--plot FILE.svg",
-        "Exit status: 0 every challenge of the batch has its row; 1 some have none"}},
+        "Exit status: 0 every challenge of the batch has its row; 1 some challenges have no row"}},
       {"generate",
-       {"--seed", "--track", "-o,--output", "Exit status: 0 written, 2 usage or input error"}},
+       {"--seed", "--track", "-o,--output", "Exit status: 0 written; 2 usage or input error"}},
       {"help", {"--module PATH=", "Exit status: 0 the help text was written"}},
   };
   for (const Case& c : cases) {

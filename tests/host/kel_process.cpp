@@ -82,7 +82,7 @@ pid_t spawn_kel(const std::vector<std::string>& args, const Paths& paths, const 
     int out = open(out_to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int err = open(paths.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(in, 0);
-    dup2(out, 1);
+    dup2(limits.stdout_fd >= 0 ? limits.stdout_fd : out, 1);
     dup2(err, 2);
     for (int fd : {in, out, err})
       close(fd);

@@ -9,6 +9,18 @@
 
 namespace kel::test {
 
+// Sanitizer runtimes reserve terabytes of address space and stop on an impossible request
+// instead of letting it fail: runs under an address-space cap need the plain build.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+inline constexpr bool kSanitizedBuild = true;
+#else
+inline constexpr bool kSanitizedBuild = false;
+#endif
+#else
+inline constexpr bool kSanitizedBuild = false;
+#endif
+
 struct KelRun {
   int status = -1; // exit status; -1 when the process ended by a signal
   std::string out;
@@ -18,6 +30,7 @@ struct KelRun {
 // How the child runs, beyond its arguments and standard input.
 struct KelLimits {
   std::string stdout_path;      // standard output goes here (e.g. /dev/full), not collected
+  int stdout_fd = -1;           // or to this descriptor (a pipe the test reads), not collected
   long long file_size = -1;     // RLIMIT_FSIZE in bytes; -1 leaves it
   long long address_space = -1; // RLIMIT_AS in bytes; -1 leaves it
   int open_files = 0;           // RLIMIT_NOFILE; 0 leaves it

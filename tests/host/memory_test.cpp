@@ -13,17 +13,6 @@
 namespace kel::test {
 namespace {
 
-// Sanitizer runtimes reserve terabytes of address space and stop on an impossible request
-// instead of letting it fail: these runs need the plain build.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define KEL_SANITIZED 1
-#endif
-#endif
-#ifndef KEL_SANITIZED
-#define KEL_SANITIZED 0
-#endif
-
 bool one_line(const std::string& text) {
   return !text.empty() && text.back() == '\n' && text.find('\n') == text.size() - 1;
 }
@@ -44,7 +33,7 @@ TEST(KelMemory, ACopyOfADeliveryThatFailsIsStatus3NotAnAbort) {
       {"4611686018427387904", true},  // 2^62 bytes: the allocation fails
   };
   for (const Case& c : cases) {
-    if (c.needs_a_failing_allocator && KEL_SANITIZED) continue;
+    if (c.needs_a_failing_allocator && kSanitizedBuild) continue;
     KelRun run =
         run_kel({"solve", "--challenge", "-", "--module", KEL_FAKE_MODULE}, record(c.bytes));
     EXPECT_EQ(run.status, 3) << c.bytes << ": " << run.err;
@@ -57,7 +46,7 @@ TEST(KelMemory, ACopyOfADeliveryThatFailsIsStatus3NotAnAbort) {
 // somewhere else (the module's allocations, the copy of a delivery, the report); every run
 // either succeeds or ends with status 3 and one line.
 TEST(KelMemory, UnderAnyAddressSpaceCapTheEndIsStatus3AndOneLine) {
-  if (KEL_SANITIZED) GTEST_SKIP() << "address-space caps need the plain build";
+  if (kSanitizedBuild) GTEST_SKIP() << "address-space caps need the plain build";
   const std::string cnf = temp_file("wide.cnf", "p cnf 20000000 0\n");
   int succeeded = 0, refused = 0;
   for (long long mib = 40; mib <= 200; mib += 16) {
@@ -82,12 +71,42 @@ TEST(KelMemory, UnderAnyAddressSpaceCapTheEndIsStatus3AndOneLine) {
   EXPECT_GT(refused, 0) << "the smallest cap is not";
 }
 
+// Under an address-space cap too small for mimalloc's 32 MiB segments kel takes the C library's
+// heap, so that it starts at all: --version and help work in 16 MiB, and a solve that cannot
+// fit in 8 MiB ends with status 3 and one line, not an abort before main.
+TEST(KelMemory, UnderATightCapKelStartsAndSaysWhatRanOut) {
+  if (kSanitizedBuild) GTEST_SKIP() << "address-space caps need the plain build";
+  struct Case {
+    std::vector<std::string> args;
+    long long kib;
+    int status;
+    std::string out; // standard output's start
+  } cases[] = {
+      {{"--version"}, 16384, 0, "kel "},
+      {{"help"}, 16384, 0, "No help information available.\n"},
+      {{"solve", "--seed", std::string(64, '2'), "--track",
+        "num_variables=20000,clauses_to_variables_ratio=4200"},
+       8192,
+       3,
+       ""},
+  };
+  for (const Case& c : cases) {
+    KelRun run = run_kel(c.args, "", {.address_space = c.kib << 10});
+    SCOPED_TRACE(c.args[0] + " in " + std::to_string(c.kib) + " KiB: " + run.err);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.out.rfind(c.out, 0), 0u) << run.out;
+    if (c.status == 0) EXPECT_EQ(run.err, "");
+    if (c.status != 0) EXPECT_TRUE(one_line(run.err));
+    if (c.status != 0) EXPECT_EQ(run.err.rfind("kel: ", 0), 0u);
+  }
+}
+
 // kel generate writes DIMACS as it draws the clauses: under a cap that the held instance
 // (about 100 MB for these 1.28 million clauses) does not fit in, the DIMACS text still comes out
 // whole, the same as without the cap, while the JSON record, built from the held instance, ends
 // with status 3 and one line, leaving no file.
 TEST(KelMemory, GeneratedDimacsIsWrittenWithoutHoldingTheInstance) {
-  if (KEL_SANITIZED) GTEST_SKIP() << "address-space caps need the plain build";
+  if (kSanitizedBuild) GTEST_SKIP() << "address-space caps need the plain build";
   const std::string seed(64, '7');
   const std::string track = "num_variables=300000,clauses_to_variables_ratio=4267";
   const KelLimits capped{.address_space = 64ll << 20};

@@ -181,8 +181,62 @@ TEST_F(OutputFiles, LinksAreFollowedAndOtherTargetsWrittenInPlace) {
             std::vector<std::string>{});
 
   KelRun missing = generate(path("no/such/folder.json"));
-  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.status, 4);
   EXPECT_NE(missing.err.find("cannot open for writing"), std::string::npos) << missing.err;
+}
+
+// A plot that cannot be written is found before the work it would show: kel bench says so
+// before its first child starts (this batch's children would run for ever), kel report before
+// it prints anything.
+TEST_F(OutputFiles, APlotThatCannotBeWrittenIsFoundBeforeTheWork) {
+  const std::string file = path("a-file");
+  std::ofstream(file) << "not a folder\n";
+  const std::string rows = temp_file(
+      "plot-rows.jsonl",
+      run_kel({"bench", "--track", kTrack, "--count", "2", "--fuel", "1000000", "--format", "json"})
+          .out);
+  for (const std::string& plot : {path("no/such/folder/cactus.svg"), file + "/cactus.svg"}) {
+    const std::vector<std::vector<std::string>> commands = {
+        {"bench", "--track", "num_variables=20,clauses_to_variables_ratio=4267", "--count", "4",
+         "--timeout", "0", "--format", "json", "--plot", plot},
+        {"report", "--plot", plot, rows},
+    };
+    for (const auto& args : commands) {
+      KelRun run = run_kel(args);
+      EXPECT_EQ(run.status, 4) << args[0] << " " << plot << ": " << run.err;
+      EXPECT_TRUE(one_line(run.err)) << run.err;
+      EXPECT_EQ(run.err.rfind("kel: --plot " + plot + ": cannot open for writing: ", 0), 0u)
+          << run.err;
+      EXPECT_EQ(run.out, "") << args[0];
+    }
+  }
+  EXPECT_EQ(strays(dir_, {"a-file"}), std::vector<std::string>{});
+}
+
+// SIGINT or SIGTERM while the new contents are being written: the temporary file goes, the
+// target stays as it was, and the status says which signal ended it.
+TEST_F(OutputFiles, AStopSignalRemovesTheTemporaryFile) {
+  const std::string big = "num_variables=1000000,clauses_to_variables_ratio=4267"; // 103 MB
+  struct Case {
+    int signal;
+    const char* name;
+    int status;
+  } cases[] = {{SIGINT, "SIGINT", 130}, {SIGTERM, "SIGTERM", 143}};
+  for (const Case& c : cases) {
+    const std::string target = path("kept.cnf");
+    std::ofstream(target) << "old contents\n";
+    RunningKel kel(
+        {"generate", "--seed", kSeed, "--track", big, "--format", "dimacs", "-o", target});
+    ASSERT_TRUE(
+        eventually("the temporary file", [&] { return strays(dir_, {"kept.cnf"}).size() == 1; }));
+    kill(kel.pid(), c.signal);
+    KelRun run = kel.wait();
+    EXPECT_EQ(run.status, c.status) << c.name << ": " << run.err;
+    EXPECT_EQ(run.err, "kel: interrupted by " + std::string(c.name) + "; -o " + target +
+                           " is left as it was\n");
+    EXPECT_EQ(read_file(target), "old contents\n") << c.name;
+    EXPECT_EQ(strays(dir_, {"kept.cnf"}), std::vector<std::string>{}) << c.name;
+  }
 }
 
 // Eight writers of two different instances at once: each replaces the file whole, so it ends as

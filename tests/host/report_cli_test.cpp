@@ -159,6 +159,21 @@ TEST(KelReport, NamesTheChallengesThatNoFileHolds) {
   EXPECT_EQ(rows.err, "kel: 4 of 10 challenges have no row: 1, 4-5, 9\n");
 }
 
+// `row` with the value of `key` (a number, or a string with its quotes) replaced by `value`.
+std::string with(const std::string& row, const std::string& key, const std::string& value) {
+  const std::string start = "\"" + key + "\":";
+  std::size_t at = row.find(start);
+  EXPECT_NE(at, std::string::npos) << key << " in " << row;
+  if (at == std::string::npos) return row;
+  at += start.size();
+  std::size_t end = row[at] == '"' ? row.find('"', at + 1) + 1 : row.find_first_of(",}", at);
+  return row.substr(0, at) + value + row.substr(end);
+}
+
+const std::string kBadSignature =
+    "extra:1: not a row of kel bench: \"runtime_signature\" is not the decimal text of a 64-bit "
+    "value";
+
 TEST(KelReport, RefusesRowsOfDifferentBatchesAndLinesThatAreNotRows) {
   // File `rest` holds rows 1..9; each case adds one more file whose first line is the case's.
   std::vector<std::string> rest_rows;
@@ -197,6 +212,24 @@ TEST(KelReport, RefusesRowsOfDifferentBatchesAndLinesThatAreNotRows) {
        "extra:1: not a row of kel bench: \"index\" is not below \"count\""},
       {"an unknown outcome", replaced(row0, "\"outcome\":\"solved\"", "\"outcome\":\"won\""),
        "extra:1: not a row of kel bench: unknown outcome \"won\""},
+      // Figures no run can have (a plot of them would not end).
+      {"seconds of 1.6e308", with(row0, "seconds", "1.6e308"),
+       "extra:1: not a row of kel bench: \"seconds\" is out of range (0 to 1000000000)"},
+      {"infinite seconds", with(row0, "seconds", "1e400"),
+       "extra:1: not a row of kel bench: number out of range at column "},
+      {"negative seconds", with(row0, "seconds", "-0.5"),
+       "extra:1: not a row of kel bench: \"seconds\" is out of range (0 to 1000000000)"},
+      {"negative fuel", with(row0, "fuel_used", "-1"),
+       "extra:1: not a row of kel bench: \"fuel_used\" is negative"},
+      {"negative memory", with(row0, "max_memory_usage", "-4096"),
+       "extra:1: not a row of kel bench: \"max_memory_usage\" is negative"},
+      // The signature as the writer writes it, and nothing else.
+      {"a signature with a space", with(row0, "runtime_signature", "\" 5\""), kBadSignature},
+      {"a signature with a sign", with(row0, "runtime_signature", "\"+5\""), kBadSignature},
+      {"a signature with a leading zero", with(row0, "runtime_signature", "\"05\""), kBadSignature},
+      {"a signature past 2^64 - 1", with(row0, "runtime_signature", "\"18446744073709551616\""),
+       kBadSignature},
+      {"an empty signature", with(row0, "runtime_signature", "\"\""), kBadSignature},
       {"an empty line", "", "extra:1: not a row of kel bench: "},
   };
   for (const Case& c : cases) {
@@ -218,6 +251,104 @@ TEST(KelReport, RefusesRowsOfDifferentBatchesAndLinesThatAreNotRows) {
   KelRun empty = run_kel({"report", "-"});
   EXPECT_EQ(empty.status, 2);
   EXPECT_EQ(empty.err, "kel: no rows in 1 file\n");
+}
+
+// A signature at the top of its range is a row like any other.
+TEST(KelReport, ReadsTheLargestSignature) {
+  const std::string row = with(row_of(0), "runtime_signature", "\"18446744073709551615\"");
+  KelRun run = run_kel({"report", "--format", "json", "-"}, row + "\n");
+  EXPECT_EQ(run.status, 1) << run.err; // the other nine have no row
+  EXPECT_EQ(run.out, row + "\n");
+}
+
+// A row holds one index of a batch of any count: the missing ones are counted and named as
+// ranges while the rows are walked, in memory that the rows bound (under a cap, a list of every
+// missing index would run out of it long before the end).
+TEST(KelReport, NamesTheMissingRangesOfAnyBatch) {
+  const std::string row = with(with(row_of(5), "count", "1000000000000000000"), "index", "5");
+  const KelLimits capped{.address_space = kSanitizedBuild ? -1 : 256ll << 20};
+  KelRun table = run_kel({"report", "-"}, row + "\n", capped);
+  EXPECT_EQ(table.status, 1) << table.err;
+  EXPECT_NE(table.out.find("missing:     999999999999999999 of 1000000000000000000: 0-4, "
+                           "6-999999999999999999\n"),
+            std::string::npos)
+      << table.out;
+  KelRun rows = run_kel({"report", "--format", "json", "-"}, row + "\n", capped);
+  EXPECT_EQ(rows.status, 1) << rows.err;
+  EXPECT_EQ(rows.err, "kel: 999999999999999999 of 1000000000000000000 challenges have no row: "
+                      "0-4, 6-999999999999999999\n");
+
+  // Past twenty ranges, the count and the first twenty.
+  std::string even;
+  for (int i = 0; i < 50; i += 2) {
+    char seed[3];
+    std::snprintf(seed, sizeof seed, "%02x", i);
+    std::string row = with(with(row_of(0), "count", "50"), "index", std::to_string(i));
+    even += with(row, "seed", "\"" + std::string(seed) + std::string(62, '0') + "\"") + "\n";
+  }
+  KelRun many = run_kel({"report", "-"}, even);
+  EXPECT_NE(many.out.find("missing:     25 of 50: 1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, "
+                          "27, 29, 31, 33, 35, 37, 39, ...\n"),
+            std::string::npos)
+      << many.out;
+}
+
+// A row's error is text from elsewhere: in the summary its control bytes are escaped, so it
+// can neither set the terminal's title nor forge a line of its own.
+TEST(KelReport, QuotesARowsErrorAsEveryMessageDoes) {
+  const std::string forged = "\\u001b]0;owned\\u0007\\r\\nsolved:      99/99 (100.0%)";
+  std::string row = with(with(row_of(0), "outcome", "\"error\""), "error", "\"" + forged + "\"");
+  KelRun run = run_kel({"report", "-"}, row + "\n");
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(run.out.find_first_of("\x1b\x07\r"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("\nsolved:      99/99"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("error:       1 \\x1b]0;owned\\x07\\r\\nsolved:      99/99"),
+            std::string::npos)
+      << run.out;
+}
+
+// Figures come back as they were written, whatever their size: each number in its shortest
+// exact form, never cut to a buffer.
+TEST(KelReport, WritesEveryFigureBackExactly) {
+  for (const char* seconds : {"1e-07", "123456.789012345", "999999999.5", "0.25"}) {
+    const std::string row = with(row_of(0), "seconds", seconds);
+    KelRun json = run_kel({"report", "--format", "json", "-"}, row + "\n");
+    EXPECT_EQ(json.out, row + "\n") << seconds;
+    KelRun csv = run_kel({"report", "--format", "csv", "-"}, row + "\n");
+    EXPECT_NE(csv.out.find(std::string(",") + seconds + ","), std::string::npos)
+        << seconds << ": " << csv.out;
+  }
+}
+
+// A shard whose writer died in the middle of a row (a full disk, a SIGKILL) leaves its last
+// line without its newline: that line is named and skipped, its challenge has no row, and the
+// rest of the merge stands. --strict refuses it; a cut line anywhere else is never skipped.
+TEST(KelReport, SkipsATornLastRowUnlessStrict) {
+  std::string rows;
+  for (std::size_t i = 0; i < 9; ++i)
+    rows += row_of(i) + "\n";
+  const std::string torn = row_of(9).substr(0, 100);
+  const std::string file = temp_file("torn.jsonl", rows + torn);
+
+  KelRun merged = run_kel({"report", "--format", "json", file});
+  EXPECT_EQ(merged.status, 1) << merged.err;
+  EXPECT_EQ(lines_of(merged.out).size(), 9u);
+  std::vector<std::string> err = lines_of(merged.err);
+  ASSERT_EQ(err.size(), 2u) << merged.err;
+  EXPECT_EQ(err[0].rfind("kel: " + file + ":10: the last line is cut short (", 0), 0u) << err[0];
+  EXPECT_NE(err[0].find("): skipped, its challenge has no row"), std::string::npos) << err[0];
+  EXPECT_EQ(err[1], "kel: 1 of 10 challenges have no row: 9");
+
+  KelRun strict = run_kel({"report", "--strict", file});
+  EXPECT_EQ(strict.status, 2);
+  EXPECT_EQ(strict.err.rfind("kel: " + file + ":10: not a row of kel bench: ", 0), 0u)
+      << strict.err;
+
+  const std::string inside = temp_file("torn-inside.jsonl", torn + "\n" + rows);
+  KelRun refused = run_kel({"report", inside});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.err.rfind("kel: " + inside + ":1: not a row of kel bench: ", 0), 0u)
+      << refused.err;
 }
 
 } // namespace

@@ -11,7 +11,7 @@
 // O0-SAME:    #[[ATTR:[0-9]+]]
 // O0:         call void @__commit_tls(i64 {{[0-9]+}}, i64 {{-?[0-9]+}})
 // O0-NEXT:    ret i32
-// O0:         attributes #[[ATTR]] = { {{.*}}"kel-metered"="register"
+// O0:         attributes #[[ATTR]] = { {{.*}}"kel-metered"="chord"
 
 // O2-LABEL: define {{.*}} @_Z6squarei(
 // O2-NEXT:    [[MUL:%.*]] = mul nsw i32

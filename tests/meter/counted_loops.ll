@@ -1,10 +1,12 @@
-; Register form: an innermost loop without flush points whose induction variable advances by a
-; constant step is charged by counting its passes. Each entering edge subtracts the variable's
-; start from the loop's count (a stack slot), each exit adds its value after the last pass, and
-; the next flush or return adds count / step times the charge of the blocks that run on every
-; pass, and their constants when that is odd. The passes themselves add nothing. (Off by
-; default: -kel-meter-counted-loops sets how many loops of a function are counted.)
-; RUN: %meter -passes=kel-meter -kel-meter-counted-loops=3 -kel-meter-parity-bits=0 %s | FileCheck %s
+; An innermost loop without flush points whose induction variable advances by a constant step is
+; charged by counting its passes, where the profile's runs say that pays. Each entering edge
+; subtracts the variable's start from the loop's count (a stack slot), each exit adds its value
+; after the last pass, and the next flush or return adds count / step times the charge of the
+; blocks that run on every pass, and their constants when that is odd. The passes themselves add
+; nothing. (Without a profile no loop is counted; Inputs/counted_loops.profile has every loop
+; here run many passes per entry, and leaves wrapping and calls out: they get no counters.)
+; RUN: %meter -passes=kel-meter -kel-meter-profile=%S/Inputs/counted_loops.profile %s \
+; RUN:   | FileCheck %s
 
 declare void @work()
 
@@ -26,9 +28,10 @@ declare void @work()
 ; CHECK-NEXT:    store i64 [[NEW]], i64* %kel.count
 ; CHECK-NEXT:    [[PASSES:%.*]] = load i64, i64* %kel.count
 ; CHECK-NEXT:    [[FUEL:%.*]] = mul i64 [[PASSES]], 4
-; CHECK-NEXT:    [[ODD:%.*]] = trunc i64 [[PASSES]] to i1
-; CHECK-NEXT:    [[SIG:%.*]] = select i1 [[ODD]], i64 {{-?[0-9]+}}, i64 0
-; CHECK-NEXT:    store i64 0, i64* %kel.count
+; CHECK-NEXT:    [[C:%.*]] = load i64, i64* getelementptr
+; CHECK-NEXT:    [[ODD:%.*]] = and i64 [[PASSES]], 1
+; CHECK-NEXT:    [[MASK:%.*]] = sub i64 0, [[ODD]]
+; CHECK-NEXT:    [[SIG:%.*]] = and i64 [[MASK]], [[C]]
 ; CHECK-NEXT:    tail call void @__commit_tls(i64 [[FUEL]], i64 [[SIG]])
 define i64 @sum(i64 %n) {
 entry:
@@ -166,19 +169,26 @@ exit:
   ret void
 }
 
-; Nested loops: the inner one is counted, its count waiting through the outer loop for the
-; return; the outer loop's passes (outer and next, 6) stay charged in registers.
+; Nested loops, a counter together with a counted loop: the inner loop is counted, its count
+; waiting through the outer loop for the return; the outer loop's passes (outer and next, 6) are
+; a chord counter's. The return folds both.
 ; CHECK-LABEL: define i64 @nested(
 ; CHECK:       inner:
 ; CHECK-NOT:     %kel
 ; CHECK:         br i1 %more, label %inner, label %next
 ; CHECK:       next:
-; CHECK-NEXT:    add i64 %kel.pending.fuel.0, 6
-; CHECK-NEXT:    xor i64 %kel.pending.signature.0
+; CHECK-NEXT:    [[RUNS:%.*]] = load i64, i64* %kel.counter
+; CHECK-NEXT:    [[RUNS1:%.*]] = add i64 [[RUNS]], 1
+; CHECK-NEXT:    store i64 [[RUNS1]], i64* %kel.counter
 ; CHECK-NEXT:    load i64, i64* %kel.count
+; CHECK-NOT:     @__thread_local
 ; CHECK:       done:
-; CHECK:         load i64, i64* %kel.count
-; CHECK:         tail call void @__commit_tls(
+; CHECK-NEXT:    [[PASSES:%.*]] = load i64, i64* %kel.count
+; CHECK-NEXT:    [[INNER:%.*]] = mul i64 [[PASSES]], 4
+; CHECK:         [[RUNS:%.*]] = load i64, i64* %kel.counter
+; CHECK-NEXT:    [[OUTER:%.*]] = mul i64 [[RUNS]], 6
+; CHECK-NEXT:    [[FUEL:%.*]] = add i64 [[INNER]], [[OUTER]]
+; CHECK:         tail call void @__commit_tls(i64 [[FUEL]],
 define i64 @nested(i64 %n, i64 %m) {
 entry:
   br label %outer

@@ -1,9 +1,8 @@
 ; Register form: the figures move along the edges, so that the most frequent blocks add nothing,
 ; and every flush and commit still sees the per-block sums. In the loops below head charges 3,
 ; the join 3 (merged into head) and the arms 4 and 3.
-; Counted loops and parity bits (off by default) are left out: they have tests of their own.
-; RUN: %meter -passes=kel-meter -kel-meter-counted-loops=0 -kel-meter-parity-bits=0 %s \
-; RUN:   | FileCheck %s
+; (The register form: chord counters and counted loops have tests of their own.)
+; RUN: %meter -passes='kel-meter<register>' %s | FileCheck %s
 
 declare void @work()
 

@@ -2,19 +2,23 @@
 ; carries the pending figures around the loop in PHIs and hands them to the commit, once, at the
 ; return. The register form makes a loop prologue's 64-bit constant once, before the outermost
 ; loop, as an opaque value (an empty asm), so that the code generator does not move it into a
-; register on every pass; with -kel-meter-hoisted-constants=0 the xor takes the immediate.
-; (Counted loops, with -kel-meter-counted-loops, have a test of their own.)
+; register on every pass. The chord form (the default) counts the passes instead: the loop's
+; charge point increments a counter of its own in the frame, and the return adds count x charge
+; to what it commits and, when the count is odd, the constant from the function's table.
+; (Counted loops, chosen by a profile, have a test of their own.)
 ; RUN: %meter -passes='kel-meter<rmw>' %s | FileCheck %s --check-prefixes=CHECK,RMW
-; RUN: %meter -passes=kel-meter -kel-meter-counted-loops=0 -kel-meter-parity-bits=0 %s \
-; RUN:   | FileCheck %s --check-prefixes=CHECK,REG,HOISTED
-; RUN: %meter -passes=kel-meter -kel-meter-counted-loops=0 -kel-meter-parity-bits=0 \
-; RUN:   -kel-meter-hoisted-constants=0 %s | FileCheck %s --check-prefixes=CHECK,REG,IMMEDIATE
+; RUN: %meter -passes='kel-meter<register>' %s | FileCheck %s --check-prefixes=CHECK,REG
+; RUN: %meter -passes=kel-meter %s | FileCheck %s --check-prefixes=CHECK,CHORD
+
+; CHORD: @kel.constants = private unnamed_addr constant [1 x i64] [i64 [[K:-?[0-9]+]]]
+; CHORD: @kel.constants.1 = private unnamed_addr constant [2 x i64]
 
 ; CHECK-LABEL: define i64 @sum(
 ; CHECK:       entry:
 ; CHECK-NOT:   @__thread_local
-; HOISTED-NEXT: [[K:%kel.constant[0-9]*]] = call i64 asm "", "=r,0"(i64 {{-?[0-9]+}}), !kel.meter
-; IMMEDIATE-NOT: asm
+; REG-NEXT:    [[K:%kel.constant[0-9]*]] = call i64 asm "", "=r,0"(i64 {{-?[0-9]+}}), !kel.meter
+; CHORD-NEXT:  %kel.counter = alloca i64
+; CHORD-NEXT:  store i64 0, i64* %kel.counter
 ; CHECK:       br label %body
 ; CHECK:       body:
 ; REG-NEXT:    [[SIG:%.*]] = phi i64 [ 0, %entry ], [ [[SIG1:%.*]], %body ]
@@ -22,8 +26,11 @@
 ; CHECK-NEXT:  %i = phi i64
 ; CHECK-NEXT:  %acc = phi i64
 ; REG-NEXT:    [[FUEL1]] = add i64 [[FUEL]], 4
-; HOISTED-NEXT: [[SIG1]] = xor i64 [[SIG]], [[K]]
-; IMMEDIATE-NEXT: [[SIG1]] = xor i64 [[SIG]], {{-?[0-9]+}}
+; REG-NEXT:    [[SIG1]] = xor i64 [[SIG]], [[K]]
+; CHORD-NEXT:  [[N:%.*]] = load i64, i64* %kel.counter
+; CHORD-NEXT:  [[N1:%.*]] = add i64 [[N]], 1
+; CHORD-NEXT:  store i64 [[N1]], i64* %kel.counter
+; CHORD-NOT:   @__thread_local
 ; RMW-NEXT:    load i64, i64* @__thread_local_fuel_used
 ; RMW-NEXT:    add i64 %{{.*}}, 4
 ; RMW-NEXT:    store i64 %{{.*}}, i64* @__thread_local_fuel_used
@@ -34,6 +41,13 @@
 ; CHECK:       br i1 %c, label %body, label %exit
 ; CHECK:       exit:
 ; REG-NEXT:    tail call void @__commit_tls(i64 [[FUEL1]], i64 [[SIG1]])
+; CHORD-NEXT:  [[RUNS:%.*]] = load i64, i64* %kel.counter
+; CHORD-NEXT:  [[FUEL:%.*]] = mul i64 [[RUNS]], 4
+; CHORD-NEXT:  [[C:%.*]] = load i64, i64* getelementptr inbounds ([1 x i64], [1 x i64]* @kel.constants, i64 0, i64 0)
+; CHORD-NEXT:  [[ODD:%.*]] = and i64 [[RUNS]], 1
+; CHORD-NEXT:  [[MASK:%.*]] = sub i64 0, [[ODD]]
+; CHORD-NEXT:  [[SIG:%.*]] = and i64 [[MASK]], [[C]]
+; CHORD-NEXT:  tail call void @__commit_tls(i64 [[FUEL]], i64 [[SIG]])
 ; RMW-NEXT:    tail call void @__commit_tls(i64 0, i64 0)
 ; CHECK-NEXT:  ret i64 %acc1
 
@@ -54,19 +68,33 @@ exit:
 }
 
 ; Nested loops: both loops' constants are made in the entry, before the outer loop, none in the
-; inner loop's preheader; the exit, outside every loop, keeps its immediates.
+; inner loop's preheader; the exit, outside every loop, keeps its immediates. In the chord form
+; each loop has a counter, and the return folds both: the second count's constant toggles the
+; signature through a select.
 ; CHECK-LABEL: define i64 @nested(
-; HOISTED:     entry:
-; HOISTED-NEXT: [[A:%kel.constant[0-9]*]] = call i64 asm "", "=r,0"
-; HOISTED-NEXT: [[B:%kel.constant[0-9]*]] = call i64 asm "", "=r,0"
-; HOISTED-NEXT: br label %outer
-; HOISTED:     outer:
-; HOISTED-NOT: asm
-; HOISTED:     inner:
-; HOISTED-NOT: asm
-; HOISTED:     xor i64 %{{.*}}, [[A]]
-; HOISTED:     latch:
-; HOISTED:     xor i64 %{{.*}}, [[B]]
+; REG:         entry:
+; REG-NEXT:    [[A:%kel.constant[0-9]*]] = call i64 asm "", "=r,0"
+; REG-NEXT:    [[B:%kel.constant[0-9]*]] = call i64 asm "", "=r,0"
+; REG-NEXT:    br label %outer
+; REG:         outer:
+; REG-NOT:     asm
+; REG:         inner:
+; REG-NOT:     asm
+; REG:         xor i64 %{{.*}}, [[A]]
+; REG:         latch:
+; REG:         xor i64 %{{.*}}, [[B]]
+; CHORD:       inner:
+; CHORD:         add i64 %{{.*}}, 1
+; CHORD:       latch:
+; CHORD:         add i64 %{{.*}}, 1
+; CHORD:       exit:
+; CHORD:         [[INNER:%.*]] = mul i64 %{{.*}}, 4
+; CHORD:         [[OUTER:%.*]] = mul i64 %{{.*}}, 4
+; CHORD-NEXT:    [[FUEL:%.*]] = add i64 [[INNER]], [[OUTER]]
+; CHORD:         [[TOGGLED:%.*]] = xor i64 [[FIRST:%.*]], %{{.*}}
+; CHORD-NEXT:    [[ODD:%.*]] = trunc i64 %{{.*}} to i1
+; CHORD-NEXT:    [[SIG:%.*]] = select i1 [[ODD]], i64 [[TOGGLED]], i64 [[FIRST]]
+; CHORD-NEXT:    tail call void @__commit_tls(i64 [[FUEL]], i64 [[SIG]])
 ; CHECK:       ret i64
 
 define i64 @nested(i64 %n, i64 %m) {

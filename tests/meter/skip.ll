@@ -21,16 +21,6 @@ entry:
   ret void
 }
 
-; CHECK-LABEL: define i64 @__fold_parity(i64 %parity, i64* %constants)
-; CHECK-NEXT:  entry:
-; CHECK-NEXT:    %x = add i64 %parity, 2
-; CHECK-NEXT:    ret i64 %x
-define i64 @__fold_parity(i64 %parity, i64* %constants) {
-entry:
-  %x = add i64 %parity, 2
-  ret i64 %x
-}
-
 ; CHECK-LABEL: define available_externally i64 @elsewhere(i64 %a)
 ; CHECK-NEXT:  entry:
 ; CHECK-NEXT:    %x = add i64 %a, 2

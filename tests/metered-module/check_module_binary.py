@@ -32,7 +32,7 @@ def abi_names():
 
 
 ABI = abi_names()
-RUNTIME_ROUTINES = {ABI["COMMIT"], ABI["CHECK_FUEL"], ABI["FOLD_PARITY"]}
+RUNTIME_ROUTINES = {ABI["COMMIT"], ABI["CHECK_FUEL"]}
 CRT_STUBS = {"_init", "_fini", "deregister_tm_clones", "register_tm_clones",
              "__do_global_dtors_aux", "frame_dummy"}
 TOOLCHAIN_STARTUP = {".init_array": {"frame_dummy"}, ".fini_array": {"__do_global_dtors_aux"}}

@@ -2,6 +2,7 @@
 // thread and every commit is one atomic update, so N calls use N times the fuel of one and
 // fold N copies of its signature change.
 #include "tests/metered-module/metering_support.h"
+#include "tests/support/loaded_module.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,8 @@
 
 namespace {
 
-using kel::metering::module_at;
-using kel::metering::UnitChallenge;
+using kel::metering::unit_challenge;
+using kel::test::loaded_module;
 
 struct Shape {
   int threads;
@@ -27,12 +28,12 @@ class ConcurrentCalls : public testing::TestWithParam<Shape> {};
 
 TEST_P(ConcurrentCalls, AddIntoTheSameFigures) {
   const Shape shape = GetParam();
-  const auto& module = module_at(KEL_METERED_MODULE);
-  UnitChallenge challenge(200);
+  const auto& module = loaded_module(KEL_METERED_MODULE);
+  const kel::test::TestChallenge challenge = unit_challenge(200);
   constexpr std::uint64_t kStart = 0x5eed5eed5eed5eedULL;
 
   module.set_signature(kStart);
-  std::int64_t one_call = kel::metering::fuel_of_call(module, challenge.record());
+  std::int64_t one_call = kel::metering::fuel_of_call(module, challenge.record);
   std::uint64_t one_change = module.counters().runtime_signature ^ kStart;
   ASSERT_NE(one_change, 0u);
 
@@ -52,7 +53,7 @@ TEST_P(ConcurrentCalls, AddIntoTheSameFigures) {
         static constexpr kel_callable_vtable kTable{
             {nullptr, nullptr, nullptr, nullptr, nullptr},
             [](void*, const kel_solution*) -> kel_error* { return nullptr; }};
-        if (module.entry_point(&challenge.record(), nullptr, &kTable, &none) != nullptr)
+        if (module.entry_point(&challenge.record, nullptr, &kTable, &none) != nullptr)
           failures.fetch_add(1);
       }
     });

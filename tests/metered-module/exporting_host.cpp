@@ -3,6 +3,7 @@
 // "<fuel used> <signature change> <exported copies found> <fuel at load> <signature at load>":
 // the module must charge exactly what it charges in a host that exports nothing of the kind.
 #include "tests/metered-module/metering_support.h"
+#include "tests/support/loaded_module.h"
 
 #include <cstdio>
 #include <dlfcn.h>
@@ -23,11 +24,11 @@ int main(int argc, char** argv) {
   for (const char* name : kSharedNames)
     if (dlsym(RTLD_DEFAULT, name) != nullptr) ++exported;
 
-  const auto& module = kel::metering::module_at(argv[1]);
-  kel::metering::UnitChallenge challenge(40);
+  const auto& module = kel::test::loaded_module(argv[1]);
+  const kel::test::TestChallenge challenge = kel::metering::unit_challenge(40);
   auto loaded = module.counters();
   std::uint64_t before = loaded.runtime_signature;
-  auto outcome = kel::host::call_module(module, challenge.record(), std::string(argv[2]),
+  auto outcome = kel::host::call_module(module, challenge.record, std::string(argv[2]),
                                         kel::metering::kAmpleBudget);
   if (outcome.error) {
     std::fprintf(stderr, "call failed: %s\n", outcome.error->c_str());

@@ -1,7 +1,9 @@
-// The real metered module, in both pass forms: the budget that equals a call's total charge,
-// exhaustion, the signature of repeated calls, the forms' agreement at every budget, and a host
-// that exports copies of the module's own code.
+// The real metered module, in the chord and rmw forms: the budget that equals a call's total
+// charge, exhaustion, the signature of repeated calls, and a host that exports copies of the
+// module's own code. (builds_test.cpp compares every build at every budget.)
 #include "tests/metered-module/metering_support.h"
+#include "tests/support/child_process.h"
+#include "tests/support/loaded_module.h"
 
 #include "runtime/include/kel/runtime/abi.h"
 
@@ -13,10 +15,12 @@
 namespace {
 
 using kel::metering::kAmpleBudget;
-using kel::metering::module_at;
-using kel::metering::run_in_child;
 using kel::metering::signature_line;
-using kel::metering::UnitChallenge;
+using kel::metering::unit_challenge;
+using kel::test::loaded_module;
+using kel::test::run_in_child;
+using kel::test::TestChallenge;
+using kel::test::write_all;
 
 constexpr std::uint64_t kStartSignature = 0x0123456789abcdefULL;
 const std::regex exhaustion_output("\nRuntime signature: [0-9]+\n");
@@ -32,104 +36,75 @@ void PrintTo(const ModuleCase& c, std::ostream* os) {
 
 class MeteredModule : public testing::TestWithParam<ModuleCase> {
 protected:
-  const kel::host::Module& module() const { return module_at(GetParam().path); }
+  const kel::host::Module& module() const { return loaded_module(GetParam().path); }
 
   // One call of `challenge` from kStartSignature with `budget`, in a child; the report is the
   // fuel left and the signature after a normal return.
-  kel::metering::ChildOutcome call_in_child(const UnitChallenge& challenge,
-                                            std::int64_t budget) const {
-    return run_in_child([&] {
+  kel::test::ChildOutcome call_in_child(const TestChallenge& challenge, std::int64_t budget) const {
+    return run_in_child([&](int report) {
       module().set_signature(kStartSignature);
-      auto outcome = kel::host::call_module(module(), challenge.record(), std::nullopt, budget);
-      return std::to_string(outcome.after.fuel_remaining) + " " +
-             std::to_string(outcome.after.runtime_signature);
+      auto outcome = kel::host::call_module(module(), challenge.record, std::nullopt, budget);
+      write_all(report, std::to_string(outcome.after.fuel_remaining) + " " +
+                            std::to_string(outcome.after.runtime_signature));
     });
   }
 };
 
 TEST_P(MeteredModule, BudgetOfTheTotalChargeLeavesZeroAndOneLessEndsTheProcess) {
-  UnitChallenge challenge(40);
+  const TestChallenge challenge = unit_challenge(40);
   module().set_signature(kStartSignature);
-  std::int64_t total = kel::metering::fuel_of_call(module(), challenge.record());
+  std::int64_t total = kel::metering::fuel_of_call(module(), challenge.record);
   std::uint64_t final_signature = module().counters().runtime_signature;
   ASSERT_GT(total, 0);
 
   auto exact = call_in_child(challenge, total);
-  EXPECT_EQ(exact.status, 0);
-  EXPECT_EQ(exact.output, "");
+  EXPECT_EQ(exact.status(), 0);
+  EXPECT_EQ(exact.out, "");
   EXPECT_EQ(exact.report, "0 " + std::to_string(final_signature));
 
   auto short_by_one = call_in_child(challenge, total - 1);
-  EXPECT_EQ(short_by_one.status, 87);
-  EXPECT_TRUE(std::regex_match(short_by_one.output, exhaustion_output)) << short_by_one.output;
+  EXPECT_EQ(short_by_one.status(), 87);
+  EXPECT_TRUE(std::regex_match(short_by_one.out, exhaustion_output)) << short_by_one.out;
   // The last commit's signature is not in the printed value: fuel is committed first.
-  EXPECT_NE(short_by_one.output, signature_line(final_signature));
+  EXPECT_NE(short_by_one.out, signature_line(final_signature));
   EXPECT_EQ(short_by_one.report, "");
 }
 
 TEST_P(MeteredModule, BudgetOfZeroOrLessEndsAtTheFirstChargedCommit) {
-  UnitChallenge challenge(5);
+  const TestChallenge challenge = unit_challenge(5);
   for (std::int64_t budget : {std::int64_t{0}, std::int64_t{-1}, -kAmpleBudget}) {
     auto outcome = call_in_child(challenge, budget);
-    EXPECT_EQ(outcome.status, 87) << budget;
+    EXPECT_EQ(outcome.status(), 87) << budget;
     // Nothing was committed before: the signature is the one the host wrote.
-    EXPECT_EQ(outcome.output, signature_line(kStartSignature)) << budget;
+    EXPECT_EQ(outcome.out, signature_line(kStartSignature)) << budget;
   }
 }
 
 TEST_P(MeteredModule, TheSameCallTwiceBringsTheSignatureBack) {
-  UnitChallenge challenge(60);
+  const TestChallenge challenge = unit_challenge(60);
   module().set_signature(kStartSignature);
-  std::int64_t first = kel::metering::fuel_of_call(module(), challenge.record());
+  std::int64_t first = kel::metering::fuel_of_call(module(), challenge.record);
   std::uint64_t between = module().counters().runtime_signature;
-  std::int64_t second = kel::metering::fuel_of_call(module(), challenge.record());
+  std::int64_t second = kel::metering::fuel_of_call(module(), challenge.record);
   EXPECT_NE(between, kStartSignature);
   EXPECT_EQ(module().counters().runtime_signature, kStartSignature);
   EXPECT_EQ(first, second);
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, MeteredModule,
-                         testing::Values(ModuleCase{"register", KEL_METERED_MODULE},
+                         testing::Values(ModuleCase{"chord", KEL_METERED_MODULE},
                                          ModuleCase{"rmw", KEL_RMW_MODULE}),
                          [](const auto& info) { return std::string(info.param.name); });
-
-// The two forms commit the same figures: the same fuel and signature for every call, and the
-// same outcome (fuel left, or the exact line printed on exhaustion) at every budget.
-TEST(MeterForms, AgreeOnFuelAndSignatureAtEveryBudget) {
-  const auto& registers = module_at(KEL_METERED_MODULE);
-  const auto& rmw = module_at(KEL_RMW_MODULE);
-  for (std::uint64_t n : {1u, 17u, 300u}) {
-    UnitChallenge challenge(n);
-    registers.set_signature(kStartSignature);
-    rmw.set_signature(kStartSignature);
-    std::int64_t total = kel::metering::fuel_of_call(registers, challenge.record());
-    ASSERT_EQ(kel::metering::fuel_of_call(rmw, challenge.record()), total) << n;
-    ASSERT_EQ(registers.counters().runtime_signature, rmw.counters().runtime_signature) << n;
-
-    for (int k = 0; k <= 12; ++k) {
-      std::int64_t budget = total * k / 12 - (k % 2);
-      auto outcome_of = [&](const kel::host::Module& m) {
-        auto child = run_in_child([&] {
-          m.set_signature(kStartSignature);
-          auto out = kel::host::call_module(m, challenge.record(), std::nullopt, budget);
-          return std::to_string(out.after.fuel_remaining);
-        });
-        return std::to_string(child.status) + "|" + child.output + "|" + child.report;
-      };
-      EXPECT_EQ(outcome_of(registers), outcome_of(rmw)) << "n=" << n << " budget=" << budget;
-    }
-  }
-}
 
 // A host that exports its own copies of the module's code (templates, the JSON reader) cannot
 // take the module's calls over: the module charges exactly what it charges here. That host
 // loads the module fresh, so it also sees the counters as they are at load.
 TEST(MeteredModuleInAnExportingHost, ChargesTheSameFuel) {
   const std::string text = R"({"alpha": [1, 2.5, "three"], "beta": {"gamma": null}})";
-  const auto& module = module_at(KEL_METERED_MODULE);
-  UnitChallenge challenge(40);
+  const auto& module = loaded_module(KEL_METERED_MODULE);
+  const TestChallenge challenge = unit_challenge(40);
   std::uint64_t before = module.counters().runtime_signature;
-  auto here = kel::host::call_module(module, challenge.record(), text, kAmpleBudget);
+  auto here = kel::host::call_module(module, challenge.record, text, kAmpleBudget);
   ASSERT_FALSE(here.error);
   std::int64_t fuel = kAmpleBudget - here.after.fuel_remaining;
   std::uint64_t change = here.after.runtime_signature ^ before;

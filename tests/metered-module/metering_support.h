@@ -1,13 +1,12 @@
 // Helpers of the metering tests: challenges that preprocessing alone solves (their charges are
-// the same in every process), the metered probe library, and runs in a child process for the
-// calls that end the process.
+// the same in every process) and the metered probe library.
 #pragma once
 
 #include "host/lib/module.h"
 #include "kel-binary/include/kel/host.h"
+#include "tests/support/test_challenge.h"
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,34 +14,12 @@ namespace kel::metering {
 
 // Only unit clauses, some repeated, over `num_variables` variables: preprocessing forces every
 // variable, so the solver takes no hash keys and every call charges exactly the same.
-class UnitChallenge {
-public:
-  explicit UnitChallenge(std::uint64_t num_variables);
-  UnitChallenge(const UnitChallenge&) = delete;
-  const kel_challenge& record() const { return record_; }
-
-private:
-  std::vector<std::vector<std::int32_t>> clauses_;
-  std::vector<kel_list> lists_;
-  kel_challenge record_{};
-};
-
-// The metered module at `path`, loaded once per process.
-const host::Module& module_at(const std::string& path);
+test::TestChallenge unit_challenge(std::uint64_t num_variables);
 
 // Fuel used by one call with an ample budget (the signature is left as the call leaves it).
 std::int64_t fuel_of_call(const host::Module& module, const kel_challenge& challenge);
 
 inline constexpr std::int64_t kAmpleBudget = std::int64_t{1} << 50;
-
-// How a child process ended: its exit status (or -signal), everything it wrote to standard
-// output, and the report that `body` returned when it returned.
-struct ChildOutcome {
-  int status = 0;
-  std::string output;
-  std::string report;
-};
-ChildOutcome run_in_child(const std::function<std::string()>& body);
 
 // The exact output of an exhausted budget.
 std::string signature_line(std::uint64_t signature);
@@ -61,6 +38,8 @@ public:
   void set_signature(std::uint64_t v) const { *signature_ = v; }
   // Calls the probe function `name` (std::uint64_t(std::uint64_t)) with `arg`.
   std::uint64_t call(const char* name, std::uint64_t arg) const;
+  // The address of the library's symbol `name`, or null.
+  void* symbol(const char* name) const;
 
 private:
   void* handle_ = nullptr;

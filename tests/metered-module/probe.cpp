@@ -98,9 +98,9 @@ PROBE std::uint64_t probe_exits(std::uint64_t n) {
   return x + found;
 }
 
-// A loop of many branches: more hot blocks than the register form has parity bits (the 32nd
-// mask stands for bit 31), and a walk over a local array whose passes are counted by its
-// pointer, with an exit from the middle. The arms store, so that they stay branches.
+// A loop of many branches, each arm a charge point of its own (dozens of counters in one
+// function), and a walk over a local array whose passes can be counted by its pointer, with an
+// exit from the middle. The arms store, so that they stay branches.
 PROBE std::uint64_t probe_branches(std::uint64_t n) {
   std::uint64_t x = n * 0x2545f4914f6cdd1dULL + 1, table[40];
   for (std::uint64_t k = 0; k < 40; ++k)

@@ -1,23 +1,26 @@
-// The probe library, metered in both forms: what one commit does, loops charged on every pass
+// The probe library, metered in every form: what one commit does, loops charged on every pass
 // and committed once, and the forms' agreement through calls, loops and unwinding.
 #include "tests/metered-module/metering_support.h"
+#include "tests/support/child_process.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 
 namespace {
 
 using kel::metering::Probe;
-using kel::metering::run_in_child;
 using kel::metering::signature_line;
+using kel::test::run_in_child;
+using kel::test::write_all;
 
 constexpr std::uint64_t kStartSignature = 0xfeedfacecafebeefULL;
 constexpr std::int64_t kPlenty = std::int64_t{1} << 40;
 
 const Probe& probe(const std::string& path) {
-  static std::unique_ptr<Probe> registers, rmw;
-  auto& slot = path == KEL_PROBE_REGISTER ? registers : rmw;
+  static std::map<std::string, std::unique_ptr<Probe>> loaded;
+  auto& slot = loaded[path];
   if (!slot) slot = std::make_unique<Probe>(path);
   return *slot;
 }
@@ -71,24 +74,24 @@ TEST_P(ProbeForm, OneCommitChargesItsBlockAndExhaustsBeforeItsSignature) {
   EXPECT_EQ(kPlenty - p().fuel(), 2 * leaf.fuel);
   EXPECT_EQ(p().signature(), kStartSignature);
 
-  auto exact = run_in_child([&] {
+  auto exact = run_in_child([&](int report) {
     p().set_fuel(leaf.fuel);
     p().set_signature(kStartSignature);
     p().call("probe_leaf", 3);
-    return std::to_string(p().fuel());
+    write_all(report, std::to_string(p().fuel()));
   });
-  EXPECT_EQ(exact.status, 0);
+  EXPECT_EQ(exact.status(), 0);
   EXPECT_EQ(exact.report, "0");
 
-  auto short_by_one = run_in_child([&] {
+  auto short_by_one = run_in_child([&](int report) {
     p().set_fuel(leaf.fuel - 1);
     p().set_signature(kStartSignature);
     p().call("probe_leaf", 3);
-    return std::string("returned");
+    write_all(report, "returned");
   });
-  EXPECT_EQ(short_by_one.status, 87);
+  EXPECT_EQ(short_by_one.status(), 87);
   // Exactly one line, and the signature without the commit in progress.
-  EXPECT_EQ(short_by_one.output, signature_line(kStartSignature));
+  EXPECT_EQ(short_by_one.out, signature_line(kStartSignature));
   EXPECT_EQ(short_by_one.report, "");
 }
 
@@ -101,24 +104,28 @@ TEST_P(ProbeForm, LoopIsChargedOnEveryPassAndCheckedOnlyAtTheReturn) {
 
   // The budget runs out during the loop, but only the return checks it: nothing was committed
   // before, so the line shows the starting signature.
-  auto outcome = run_in_child([&] {
+  auto outcome = run_in_child([&](int report) {
     p().set_fuel(1);
     p().set_signature(kStartSignature);
     p().call("probe_loop", 100000);
-    return std::string("returned");
+    write_all(report, "returned");
   });
-  EXPECT_EQ(outcome.status, 87);
-  EXPECT_EQ(outcome.output, signature_line(kStartSignature));
+  EXPECT_EQ(outcome.status(), 87);
+  EXPECT_EQ(outcome.out, signature_line(kStartSignature));
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, ProbeForm,
-                         testing::Values(ProbeLibrary{"register", KEL_PROBE_REGISTER},
-                                         ProbeLibrary{"rmw", KEL_PROBE_RMW}),
+const ProbeLibrary kProbeLibraries[] = {{"register", KEL_PROBE_REGISTER},
+                                        {"chord", KEL_PROBE_CHORD},
+                                        {"every", KEL_PROBE_EVERY},
+                                        {"rmw", KEL_PROBE_RMW}};
+
+INSTANTIATE_TEST_SUITE_P(Forms, ProbeForm, testing::ValuesIn(kProbeLibraries),
                          [](const auto& info) { return std::string(info.param.form); });
 
-// The register form keeps pending figures in registers and adds them before calls, resumes and
-// returns; the rmw form adds them in every block. Every commit must see the same figures: the
-// same totals, and the same outcome at every budget, through calls, loops and unwinding.
+// The register forms keep pending figures in registers, stack slots or counts of runs and add
+// them before calls, resumes and returns; the rmw form adds them in every block. Every commit
+// must see the same figures: the same totals, and the same outcome at every budget, through
+// calls, loops and unwinding.
 struct ProbeCall {
   const char* function;
   std::uint64_t arg;
@@ -132,24 +139,26 @@ class MeterFormsOnTheProbe : public testing::TestWithParam<ProbeCall> {};
 
 TEST_P(MeterFormsOnTheProbe, AgreeOnTotalsAndOnEveryBudget) {
   const ProbeCall& c = GetParam();
-  const Probe& registers = probe(KEL_PROBE_REGISTER);
   const Probe& rmw = probe(KEL_PROBE_RMW);
-  Figures total = figures_of(registers, c.function, c.arg);
-  ASSERT_EQ(figures_of(rmw, c.function, c.arg), total);
+  Figures total = figures_of(rmw, c.function, c.arg);
   ASSERT_GT(total.fuel, 0);
+  for (const ProbeLibrary& library : kProbeLibraries)
+    ASSERT_EQ(figures_of(probe(library.path), c.function, c.arg), total) << library.form;
 
   for (int k = 0; k <= 10; ++k) {
     std::int64_t budget = total.fuel * k / 10 - (k % 2);
     auto outcome_of = [&](const Probe& p) {
-      auto child = run_in_child([&] {
+      auto child = run_in_child([&](int report) {
         p.set_fuel(budget);
         p.set_signature(kStartSignature);
         p.call(c.function, c.arg);
-        return std::to_string(p.fuel()) + " " + std::to_string(p.signature());
+        write_all(report, std::to_string(p.fuel()) + " " + std::to_string(p.signature()));
       });
-      return std::to_string(child.status) + "|" + child.output + "|" + child.report;
+      return std::to_string(child.status()) + "|" + child.out + "|" + child.report;
     };
-    EXPECT_EQ(outcome_of(registers), outcome_of(rmw)) << "budget " << budget;
+    const std::string expected = outcome_of(rmw);
+    for (const ProbeLibrary& library : kProbeLibraries)
+      EXPECT_EQ(outcome_of(probe(library.path)), expected) << library.form << ", budget " << budget;
   }
 }
 

@@ -28,10 +28,10 @@
  *     therefore come from the host's own `__kel_alloc`, and the host must not touch it again.
  *   - A kel_solution handed to the callable is the module's and valid only during that call;
  *     copy what you want to keep.
- *   - A non-null kel_error returned by `entry_point` belongs to the host, which releases it
+ *   - A non-NULL kel_error returned by `entry_point` belongs to the host, which releases it
  *     exactly once through its own table. That release is module code: it is metered and
  *     changes the memory counters, so read them before releasing if the release must not count.
- *   - A non-null kel_error returned by the callable belongs to the module, which releases it at
+ *   - A non-NULL kel_error returned by the callable belongs to the module, which releases it at
  *     once through its table and otherwise ignores it.
  *   - The module keeps nothing between calls apart from the exported counters and a per-thread
  *     hash key.
@@ -51,8 +51,8 @@
 #include <stdint.h>
 
 /* KEL_EXPORT: a symbol that crosses the boundary keeps default visibility even in code built
- * with -fvisibility=hidden. The module marks its seven exports with it; a host may mark its
- * allocator functions with it too (their declarations below already carry it). */
+ * with -fvisibility=hidden. The module marks its seven exports with it, and a host its five
+ * allocator functions (their declarations below carry it too). */
 #if defined(__GNUC__) || defined(__clang__)
 #define KEL_EXPORT __attribute__((visibility("default")))
 #else
@@ -77,8 +77,9 @@ extern "C" {
 /* ---- Records at the boundary ---- */
 
 /* A list: capacity (elements), address of the first element, length (elements). Of a list it
- * receives, the module reads only `ptr` and `len`. A list the module hands out has
- * capacity >= len. */
+ * receives, the module reads only `ptr` and `len`, and `ptr` may be NULL when `len` is 0 (no
+ * element is read then). A list the module hands out has capacity >= len and a `ptr` that is
+ * never NULL, even when it is empty. */
 typedef struct kel_list {
   uint64_t capacity;
   void* ptr;
@@ -96,18 +97,21 @@ typedef struct kel_challenge {
 } kel_challenge;
 
 /* One assignment: `variables` is a list of num_variables bytes, each 0 or 1; entry k-1 is
- * variable k. Owned by the module, read-only, valid only during the callable's call. */
+ * variable k (its `ptr` is never NULL). Owned by the module, read-only, valid only during the
+ * callable's call. */
 typedef struct kel_solution {
   kel_list variables;
 } kel_solution;
 
 /* The optional hyperparameters text: capacity (bytes), address, length (bytes) of a UTF-8 JSON
  * object text (the module does not check the encoding). A capacity of
- * KEL_HYPERPARAMETERS_ABSENT means no text; `ptr` and `len` are then not read. A capacity of 0
- * owns no buffer and nothing is released; any other capacity is a block of the host's
- * `__kel_alloc` of exactly that many bytes, alignment 1, that passes to the module. The solver
- * accepts any JSON object and ignores its contents; anything else is refused (see
- * `entry_point`). */
+ * KEL_HYPERPARAMETERS_ABSENT means no text; `ptr` and `len` are then not read (`ptr` may be
+ * anything, NULL included). A capacity of 0 owns no buffer and nothing is released (`ptr` may
+ * be NULL when `len` is 0); any other capacity is a block of the host's `__kel_alloc` of
+ * exactly that many bytes, alignment 1, that passes to the module (`ptr` is then that block,
+ * never NULL). A text that is not one JSON object is refused (see `entry_point`); what the
+ * object may hold is the algorithm's to say (velunder accepts any object and ignores its
+ * contents). */
 typedef struct kel_hyperparameters {
   uint64_t capacity;
   uint8_t* ptr;
@@ -117,10 +121,12 @@ typedef struct kel_hyperparameters {
 #define KEL_HYPERPARAMETERS_ABSENT ((uint64_t)1 << 63)
 
 /* An error object. Its first word is the address of its table; the object behind it is the
- * creator's business. A null kel_error pointer is success.
+ * creator's business. A NULL kel_error pointer is success.
  *   message  stores the address and length (bytes) of the UTF-8 message, which is not
- *            NUL-terminated and stays valid until the object is released.
- *   release  frees the object; call it exactly once, and use the object no more. */
+ *            NUL-terminated and stays valid until the object is released. `self`, `ptr` and
+ *            `len` are never NULL; the stored address is not NULL either.
+ *   release  frees the object; call it exactly once, and use the object no more. `self` is
+ *            never NULL. */
 typedef struct kel_error kel_error;
 typedef struct kel_error_vtable {
   void (*release)(kel_error* self);
@@ -131,11 +137,12 @@ struct kel_error {
 };
 
 /* The save_solution callable: a context word and the address of a table of six words. The
- * module reads only the sixth word, `call`, and never the five before it (they may hold
- * anything, null included). `call` receives the context as given to `entry_point` and a
- * read-only solution valid only during the call; it returns null or an error object that
- * passes to the module. It is called on the thread of `entry_point`, at most twice per call,
- * and must not unwind (throw) into the module: that ends the process. */
+ * module reads only the sixth word, `call`, which must not be NULL, and never the five before
+ * it (they may hold anything, NULL included). `call` receives the context as given to
+ * `entry_point` (NULL when that was NULL) and a read-only solution, never NULL, valid only
+ * during the call; it returns NULL or an error object that passes to the module. It is called
+ * on the thread of `entry_point`, at most twice per call, and must not unwind (throw) into the
+ * module: that ends the process. */
 typedef struct kel_callable_vtable {
   void* unused[5];
   kel_error* (*call)(void* context, const kel_solution* solution);
@@ -143,30 +150,33 @@ typedef struct kel_callable_vtable {
 
 /* ---- Exported by the module ---- */
 
-/* Solves one challenge.
+/* Solves one challenge, with the algorithm the module was built with.
  *
- *   challenge              read only, during the call
- *   save_solution_context  passed unchanged to every `call` of the table
+ *   challenge              read only, during the call; not NULL
+ *   save_solution_context  passed unchanged to every `call` of the table; may be NULL
  *   save_solution_table    its `call` receives the deliveries: an all-false assignment first,
- *                          then, on success, the satisfying assignment the module found
- *   hyperparameters        the record, read during the call; its text buffer passes to the
- *                          module (see kel_hyperparameters)
+ *                          then, on success, the satisfying assignment the module found; not
+ *                          NULL
+ *   hyperparameters        the record, read during the call (its capacity word always, also
+ *                          when it says there is no text); its text buffer passes to the
+ *                          module (see kel_hyperparameters); not NULL
  *
- * Returns null when the solver succeeded. Returns the error "Panic occurred calling
- * solve_challenge" when the hyperparameters text is not a JSON object, or a literal is out of
- * range, or any other invariant of the module failed; a report of the cause (message and
- * source place) then goes to standard error, and every buffer of the call has been released.
- * The returned error belongs to the host.
+ * Returns NULL when the solver succeeded, or an error value of the algorithm's own (a refused
+ * hyperparameter, say). Returns the error "Panic occurred calling solve_challenge" when the
+ * hyperparameters text is not a JSON object, or a literal is out of range, or any other
+ * invariant of the module failed; a report of the cause (message and source place) then goes to
+ * standard error, and every buffer of the call has been released. The returned error belongs to
+ * the host.
  *
  * The search has no limit of its own: on an unsatisfiable challenge only the fuel budget ends
  * it, and then the call never returns (the process exits with status 87). When an allocator
- * function returns null, the module calls `__kel_alloc_error` and does not return either. */
+ * function returns NULL, the module calls `__kel_alloc_error` and does not return either. */
 KEL_EXPORT kel_error* entry_point(const kel_challenge* challenge, void* save_solution_context,
                                   const kel_callable_vtable* save_solution_table,
                                   kel_hyperparameters* hyperparameters);
 
-/* Prints "No help information available.\n" on standard output. A failure while writing it
- * ends the process. */
+/* Prints the algorithm's help line on standard output (velunder's: "No help information
+ * available.\n"). A failure while writing it ends the process. */
 KEL_EXPORT void help(void);
 
 /* The counters. Each is a signed or unsigned 64-bit integer, updated by the module with
@@ -188,7 +198,7 @@ KEL_EXPORT extern int64_t __max_memory_usage;   /* peak of bytes held before eac
  *     with, and only once.
  * The memory counters are updated before each call, so a refused request stays counted. */
 
-/* Returns a block of `size` bytes aligned to `align`, or null when the request is refused
+/* Returns a block of `size` bytes aligned to `align`, or NULL when the request is refused
  * (the module then calls `__kel_alloc_error`). The block belongs to the module until it passes
  * it back to `__kel_dealloc` or `__kel_realloc`. */
 KEL_EXPORT void* __kel_alloc(size_t size, size_t align);
@@ -196,13 +206,13 @@ KEL_EXPORT void* __kel_alloc(size_t size, size_t align);
 /* Like `__kel_alloc`, with every byte of the block zero. */
 KEL_EXPORT void* __kel_alloc_zeroed(size_t size, size_t align);
 
-/* Resizes the block `ptr` of `old_size` bytes (obtained with alignment `align`) to `new_size`
- * bytes, same alignment, keeping the first min(old_size, new_size) bytes. Returns the block,
- * which may have moved; `ptr` is then no longer valid. Returns null when the request is refused
- * (the module then calls `__kel_alloc_error` and never uses `ptr` again). */
+/* Resizes the block `ptr` (never NULL) of `old_size` bytes (obtained with alignment `align`) to
+ * `new_size` bytes, same alignment, keeping the first min(old_size, new_size) bytes. Returns the
+ * block, which may have moved; `ptr` is then no longer valid. Returns NULL when the request is
+ * refused (the module then calls `__kel_alloc_error` and never uses `ptr` again). */
 KEL_EXPORT void* __kel_realloc(void* ptr, size_t old_size, size_t align, size_t new_size);
 
-/* Releases the block `ptr` of `size` bytes, obtained with alignment `align`. */
+/* Releases the block `ptr` (never NULL) of `size` bytes, obtained with alignment `align`. */
 KEL_EXPORT void __kel_dealloc(void* ptr, size_t size, size_t align);
 
 /* Called with the request that one of the functions above refused (for `__kel_realloc`, its

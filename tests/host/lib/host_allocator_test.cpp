@@ -30,6 +30,7 @@ constexpr bool kSanitizedHeap = false;
 
 using kel::host::allocator_tally;
 using kel::host::AllocatorTally;
+using kel::host::RefusedRequest;
 
 // Every test starts from a zero tally, no limit and no refusal, and leaves them so.
 class HostAllocator : public testing::Test {
@@ -113,6 +114,7 @@ TEST_F(HostAllocator, RefusesExactlyTheNthRequestAndCountsIt) {
   void* a = __kel_alloc(10, 1);
   void* b = __kel_alloc_zeroed(20, 1);
   EXPECT_EQ(__kel_realloc(a, 10, 1, 40), nullptr) << "request 3";
+  EXPECT_EQ(kel::host::last_refused_request(), (RefusedRequest{40, 1}));
   // A refused reallocation leaves the block as it was, still outstanding.
   expect_tally(allocator_tally(), 3, 30, 30, "the refused third request");
   void* c = __kel_alloc(5, 1);
@@ -128,7 +130,9 @@ TEST_F(HostAllocator, MemoryLimitAdmitsUpToTheByteAndNeverRefusesAShrink) {
   void* a = __kel_alloc(600, 8);
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(__kel_alloc(401, 8), nullptr) << "one byte past the limit";
+  EXPECT_EQ(kel::host::last_refused_request(), (RefusedRequest{401, 8}));
   EXPECT_EQ(__kel_realloc(a, 600, 8, 1001), nullptr) << "growth past the limit";
+  EXPECT_EQ(kel::host::last_refused_request(), (RefusedRequest{1001, 8}));
   void* b = __kel_alloc_zeroed(400, 8);
   ASSERT_NE(b, nullptr) << "exactly up to the limit";
   a = __kel_realloc(a, 600, 8, 100);
@@ -155,9 +159,11 @@ TEST_F(HostAllocator, RequestsTheHeapCannotMeetHandNothingOut) {
   for (std::size_t size : sizes) {
     SCOPED_TRACE("size " + std::to_string(size));
     EXPECT_EQ(__kel_alloc(size, 8), nullptr);
-    EXPECT_EQ(__kel_alloc_zeroed(size, 8), nullptr);
+    EXPECT_EQ(__kel_alloc_zeroed(size, 16), nullptr);
+    EXPECT_EQ(kel::host::last_refused_request(), (RefusedRequest{size, 16}));
     void* moved = __kel_realloc(kept, 64, 8, size);
     EXPECT_EQ(moved, nullptr);
+    EXPECT_EQ(kel::host::last_refused_request(), (RefusedRequest{size, 8}));
   }
   const auto refused = static_cast<std::int64_t>(3 * sizes.size());
   expect_tally(allocator_tally(), 1 + refused, 64, 64, "the refused requests");

@@ -35,11 +35,6 @@ SearchResult search(const Challenge& challenge, const SearchOptions& options) {
   return solver.run();
 }
 
-void SaveSolution::deliver(const Solution& solution) const {
-  kel_error* error = table->call(context, &solution.record());
-  if (error != nullptr) error->vtable->release(error);
-}
-
 kel_error* solve_challenge(const Challenge& challenge, SaveSolution save_solution,
                            Hyperparameters) {
   {

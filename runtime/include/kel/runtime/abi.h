@@ -13,22 +13,43 @@
 #define KEL_ABI_COMMIT "__commit_tls"
 // __check_fuel(amount): subtracts from the budget; called by __commit_tls only.
 #define KEL_ABI_CHECK_FUEL "__check_fuel"
-// __fold_parity(parity, constants): the xor of constants[j] over the bits j (0..31) of parity.
-#define KEL_ABI_FOLD_PARITY "__fold_parity"
 // The per-thread pending counters (initial-exec TLS).
 #define KEL_ABI_FUEL_USED "__thread_local_fuel_used"
 #define KEL_ABI_SIGNATURE_USED "__thread_local_runtime_signature"
+// The counting build's section, one pointer to a RunUnit per translation unit, and its routine
+// __kel_run_units(begin, end) that gives the section's bounds.
+#define KEL_ABI_RUN_UNITS_SECTION "kel_meter_runs"
+#define KEL_ABI_RUN_UNITS "__kel_run_units"
 
 namespace kel::abi {
 
 inline constexpr std::string_view kCommit = KEL_ABI_COMMIT;
 inline constexpr std::string_view kCheckFuel = KEL_ABI_CHECK_FUEL;
-inline constexpr std::string_view kFoldParity = KEL_ABI_FOLD_PARITY;
 inline constexpr std::string_view kFuelUsed = KEL_ABI_FUEL_USED;
 inline constexpr std::string_view kSignatureUsed = KEL_ABI_SIGNATURE_USED;
+inline constexpr std::string_view kRunUnitsSection = KEL_ABI_RUN_UNITS_SECTION;
 
 // The routines that the pass calls: never metered themselves.
-inline constexpr std::string_view kRoutines[] = {kCommit, kCheckFuel, kFoldParity};
+inline constexpr std::string_view kRoutines[] = {kCommit, kCheckFuel};
+
+// The counting build's tables (the pass emits them, the profile's trainer reads them). The runs of
+// one function: its blocks by position, then its counted edges, each keyed by its block's
+// position and its successor's number (position << 32 | successor).
+struct RunFunction {
+  const char* name;
+  std::uint64_t fingerprint;
+  std::uint64_t blocks;
+  std::uint64_t edges;
+  std::uint64_t* runs; // blocks + edges entries
+  const std::uint64_t* edge_keys;
+};
+
+// The tables of one translation unit, named by its source path as the compiler was given it.
+struct RunUnit {
+  const char* unit;
+  std::uint64_t function_count;
+  const RunFunction* functions;
+};
 
 // FNV-1a over the bytes of `name`.
 constexpr std::uint64_t name_hash(std::string_view name) {
@@ -54,6 +75,9 @@ constexpr std::uint64_t block_constant(std::string_view function, std::uint64_t 
   std::uint64_t c = mix64(name_hash(function) ^ mix64(position));
   return c != 0 ? c : 0x6b656c6d65746572ULL;
 }
+
+// The first record of a profile of the counting build's runs (meter/Profile.h).
+inline constexpr std::string_view kProfileHeader = "kel-meter-profile 1";
 
 // The value __runtime_signature holds when the module is loaded.
 inline constexpr std::uint64_t kInitialRuntimeSignature = block_constant("__runtime_signature", 0);

@@ -27,10 +27,6 @@ extern __thread std::uint64_t __thread_local_runtime_signature __asm__(KEL_ABI_S
 void __commit_tls(std::int64_t fuel, std::uint64_t signature) __asm__(KEL_ABI_COMMIT);
 // Subtracts `amount` from the budget; ends the process with status 87 when it goes negative.
 void __check_fuel(std::int64_t amount) __asm__(KEL_ABI_CHECK_FUEL);
-// The xor of constants[j] over the bits j (0..31) set in `parity`: the constants of the blocks
-// whose prologues toggled a parity bit in place of xoring their constant.
-std::uint64_t __fold_parity(std::uint64_t parity,
-                            const std::uint64_t* constants) __asm__(KEL_ABI_FOLD_PARITY);
 }
 
 namespace kel::rt {

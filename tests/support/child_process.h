@@ -1,11 +1,13 @@
 // Runs a piece of a test in a forked child process, for outcomes that end the process (an
-// exhausted budget, a refused allocation) and for calls that must start from one shared state.
+// exhausted budget, a refused allocation) and for calls that must start from one shared state:
+// the body's standard output and error are captured, and what it writes to its report
+// descriptor comes back beside them.
 #pragma once
 
 #include <functional>
 #include <string>
 
-namespace kel::hardening {
+namespace kel::test {
 
 struct ChildOutcome {
   bool exited = false; // ended through exit/_exit (else: by a signal)
@@ -14,6 +16,9 @@ struct ChildOutcome {
   std::string out;     // everything it wrote to standard output
   std::string err;     // everything it wrote to standard error
   std::string report;  // everything the body wrote to its report descriptor
+
+  // The exit status, or minus the signal that ended it.
+  int status() const { return exited ? exit_code : -signal; }
 };
 
 // Forks; the child runs body(report_fd) with its standard output and error captured, and when
@@ -24,4 +29,4 @@ ChildOutcome run_in_child(const std::function<void(int report_fd)>& body);
 // Writes all of `text` to `fd` (a report descriptor).
 void write_all(int fd, const std::string& text);
 
-} // namespace kel::hardening
+} // namespace kel::test

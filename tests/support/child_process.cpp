@@ -1,4 +1,4 @@
-#include "tests/hardening/child_process.h"
+#include "tests/support/child_process.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -7,7 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace kel::hardening {
+namespace kel::test {
 
 void write_all(int fd, const std::string& text) {
   std::size_t done = 0;
@@ -24,8 +24,7 @@ ChildOutcome run_in_child(const std::function<void(int)>& body) {
   for (auto& p : pipes)
     if (::pipe(p) != 0) std::abort();
   // Whatever the parent has buffered must not be flushed a second time by the child.
-  std::fflush(stdout);
-  std::fflush(stderr);
+  std::fflush(nullptr);
   pid_t pid = ::fork();
   if (pid < 0) std::abort();
   if (pid == 0) {
@@ -76,4 +75,4 @@ ChildOutcome run_in_child(const std::function<void(int)>& body) {
   return outcome;
 }
 
-} // namespace kel::hardening
+} // namespace kel::test
