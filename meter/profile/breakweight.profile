@@ -304,13 +304,7 @@ edge 38 0 5
 edge 45 0 5
 edge 50 0 5
 unit kel-algorithms/src/satisfiability/velunder/preprocess_clauses.cpp
-function _ZN3kel3VecIiE11extend_fromEPKim d5e98b1546236130
-block 0 527500
-block 10 527500
-block 11 527500
-block 12 527500
-edge 10 1 527500
-function _ZN3kel8velunder23preprocess_clauses_fromERKNS_3VecINS1_IiEEEERS3_mm aac3fe6c89390a0e
+function _ZN3kel8velunder23preprocess_clauses_fromERKNS_3VecINS1_IiEEEERS3_mm 3bb3abf2321dc0b0
 block 0 5
 block 1 5
 block 4 5
@@ -324,102 +318,101 @@ block 21 5
 block 24 5
 block 29 5
 block 30 5
-block 31 5
-block 34 5
+block 33 5
 block 35 5
 block 37 5
 block 38 5
-block 40 10
-block 41 1054974
-block 42 1054974
-block 45 1054974
-block 49 1054974
-block 72 1054974
-block 73 3164900
-block 74 3164900
-block 75 3164874
-block 76 3164852
-block 88 3164852
-block 91 3164900
-block 92 3164900
+block 39 5
+block 42 5
+block 43 5
+block 45 527500
+block 46 527500
+block 49 527500
+block 50 527500
+block 54 527500
+block 57 527500
+block 59 5
+block 60 5
+block 61 10
+block 62 1054974
+block 63 1054974
+block 66 1054974
+block 70 1054974
 block 93 1054974
 block 94 3164900
 block 95 3164900
-block 96 3164900
-block 97 26
-block 101 1054948
-block 106 1054948
-block 107 1054948
-block 108 1054948
-block 111 1054948
-block 112 1054974
-block 113 26
-block 115 1054974
-block 116 1054974
-block 119 10
-block 120 5
-block 121 5
-block 124 5
-block 125 5
-block 129 5
-block 130 5
-block 138 5
-block 139 5
-block 140 5
-block 148 5
-block 149 5
-block 150 527474
-block 151 527474
-block 152 527474
-block 154 527474
-block 155 5
-block 157 5
+block 96 3164874
+block 97 3164852
+block 109 3164852
+block 112 3164900
+block 113 3164900
+block 114 1054974
+block 115 3164900
+block 116 3164900
+block 117 3164900
+block 118 26
+block 122 1054948
+block 127 1054948
+block 128 1054948
+block 129 1054948
+block 132 1054948
+block 133 1054974
+block 134 26
+block 136 1054974
+block 137 1054974
+block 140 10
+block 141 5
+block 142 5
+block 145 5
+block 146 5
+block 150 5
+block 151 5
+block 159 5
+block 160 5
+block 161 5
+block 169 5
+block 170 5
+block 171 527474
+block 172 527474
+block 173 527474
+block 175 527474
+block 176 5
+block 178 5
 edge 6 1 5
 edge 9 0 5
 edge 16 1 5
 edge 21 0 5
-edge 49 0 1054974
-edge 72 1 1054974
-edge 74 1 26
-edge 75 1 22
-edge 76 1 3164852
-edge 92 0 1054974
-edge 92 1 2109926
-edge 96 0 1054974
-edge 96 1 2109926
-edge 97 0 26
-edge 106 0 1054948
-edge 107 1 1054948
-edge 108 1 1054948
-edge 112 0 1054948
-edge 115 1 1054948
-edge 115 2 26
-edge 116 0 10
-edge 116 1 1054964
-edge 119 1 5
-edge 129 0 5
-edge 130 0 5
-edge 138 1 5
-edge 139 0 5
-edge 140 0 5
-edge 148 1 5
-edge 154 0 527469
-edge 154 1 5
-function _ZNK3kel3VecINS0_IiEEE5cloneEv fd82a871fdb37465
-block 0 5
-block 1 5
-block 4 5
-block 7 5
-block 8 5
-block 9 5
-block 10 527500
-block 11 527500
-block 14 527500
-block 15 527500
-block 19 527500
-block 21 527500
-edge 21 0 527495
-edge 21 1 5
+edge 54 1 527500
+edge 57 0 5
+edge 57 1 527495
+edge 61 1 10
+edge 70 0 1054974
+edge 93 1 1054974
+edge 95 1 26
+edge 96 1 22
+edge 97 1 3164852
+edge 113 0 1054974
+edge 113 1 2109926
+edge 117 0 1054974
+edge 117 1 2109926
+edge 118 0 26
+edge 127 0 1054948
+edge 128 1 1054948
+edge 129 1 1054948
+edge 133 0 1054948
+edge 136 1 1054948
+edge 136 2 26
+edge 137 0 10
+edge 137 1 1054964
+edge 140 1 5
+edge 150 0 5
+edge 151 0 5
+edge 159 1 5
+edge 160 0 5
+edge 161 0 5
+edge 169 1 5
+edge 175 0 527469
+edge 175 1 5
 unit kel-binary/src/entry_point.cpp
 unit kel-binary/src/error_value.cpp
 unit kel-binary/src/hyperparameters.cpp

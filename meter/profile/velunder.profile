@@ -8,17 +8,17 @@ block 0 132058
 block 10 132058
 edge 0 1 132058
 function _ZN3kel3VecIiE11extend_fromEPKim d5e98b1546236130
-block 0 2360810
+block 0 159930
 block 1 24
 block 3 24
 block 4 24
 block 6 24
 block 7 24
 block 9 24
-block 10 2360786
-block 11 2360810
-block 12 2360810
-edge 10 1 2360786
+block 10 159906
+block 11 159930
+block 12 159930
+edge 10 1 159906
 function _ZN3kel3VecIiE20extend_uninitializedEm 9c719bf075314e25
 block 0 238357
 block 1 62
@@ -477,7 +477,7 @@ edge 0 1 188
 edge 2 0 131971
 edge 2 1 1547173
 unit kel-algorithms/src/satisfiability/velunder/learned.cpp
-function _ZN3kel8velunder6Solver21record_learned_clauseEv 34171a4bdb70259c
+function _ZN3kel8velunder6Solver21record_learned_clauseEv 26e340b344825027
 block 0 132159
 block 1 132034
 block 2 132159
@@ -558,7 +558,6 @@ block 89 132058
 block 90 131984
 block 91 132159
 block 92 1811202
-block 113 132159
 edge 0 0 125
 edge 6 0 1
 edge 9 0 24
@@ -600,11 +599,10 @@ edge 87 1 3
 edge 88 0 41248
 edge 88 1 85318
 edge 89 1 74
-edge 91 0 132159
 edge 92 0 132058
 edge 92 1 1679144
 unit kel-algorithms/src/satisfiability/velunder/preprocess_clauses.cpp
-function _ZN3kel8velunder23preprocess_clauses_fromERKNS_3VecINS1_IiEEEERS3_mm aac3fe6c89390a0e
+function _ZN3kel8velunder23preprocess_clauses_fromERKNS_3VecINS1_IiEEEERS3_mm 3bb3abf2321dc0b0
 block 0 24
 block 1 24
 block 4 24
@@ -618,109 +616,129 @@ block 21 24
 block 24 24
 block 29 24
 block 30 24
-block 31 24
-block 34 24
+block 33 24
 block 35 24
 block 37 24
 block 38 24
-block 40 29
-block 41 2728354
-block 42 2728354
-block 45 2728354
-block 49 2728354
-block 50 1673380
-block 54 1673380
-block 55 1673380
-block 67 1673380
-block 72 1054974
-block 73 3164900
-block 74 3164900
-block 75 3164874
-block 76 3164852
-block 88 3164852
-block 91 3164900
-block 92 3164900
+block 39 24
+block 42 24
+block 43 24
+block 45 2200880
+block 46 2200880
+block 49 2200880
+block 50 2200880
+block 54 2200880
+block 57 2200880
+block 59 24
+block 60 24
+block 61 29
+block 62 2728354
+block 63 2728354
+block 66 2728354
+block 70 2728354
+block 71 1673380
+block 75 1673380
+block 76 1673380
+block 88 1673380
 block 93 1054974
 block 94 3164900
 block 95 3164900
-block 96 3164900
-block 97 26
-block 101 1054948
-block 106 1054948
-block 107 1054948
-block 108 1054948
-block 111 1054948
-block 112 2728354
-block 113 26
-block 115 2728354
-block 116 2728354
-block 119 29
-block 120 5
-block 121 5
-block 124 5
-block 125 5
-block 129 5
-block 130 5
-block 138 5
-block 139 24
-block 140 24
-block 148 24
-block 149 24
-block 150 2200854
-block 151 2200854
-block 152 2200854
-block 154 2200854
-block 155 24
-block 157 24
+block 96 3164874
+block 97 3164852
+block 109 3164852
+block 112 3164900
+block 113 3164900
+block 114 1054974
+block 115 3164900
+block 116 3164900
+block 117 3164900
+block 118 26
+block 122 1054948
+block 127 1054948
+block 128 1054948
+block 129 1054948
+block 132 1054948
+block 133 2728354
+block 134 26
+block 136 2728354
+block 137 2728354
+block 140 29
+block 141 5
+block 142 5
+block 145 5
+block 146 5
+block 150 5
+block 151 5
+block 159 5
+block 160 24
+block 161 24
+block 169 24
+block 170 24
+block 171 2200854
+block 172 2200854
+block 173 2200854
+block 175 2200854
+block 176 24
+block 178 24
 edge 6 1 24
 edge 9 0 24
 edge 16 1 24
 edge 21 0 24
-edge 49 0 1054974
-edge 55 1 1673380
-edge 72 1 1054974
-edge 74 1 26
-edge 75 1 22
-edge 76 1 3164852
-edge 92 0 1054974
-edge 92 1 2109926
-edge 96 0 1054974
-edge 96 1 2109926
-edge 97 0 26
-edge 106 0 1054948
-edge 107 1 1054948
-edge 108 1 1054948
-edge 112 0 2728328
-edge 115 1 1054948
-edge 115 2 1673406
-edge 116 0 29
-edge 116 1 2728325
-edge 119 1 24
-edge 129 0 5
-edge 130 0 5
-edge 138 1 5
-edge 139 0 24
-edge 140 0 24
-edge 148 1 24
-edge 154 0 2200830
-edge 154 1 24
-function _ZNK3kel3VecINS0_IiEEE5cloneEv fd82a871fdb37465
-block 0 24
-block 1 24
-block 4 24
-block 7 24
-block 8 24
-block 9 24
-block 10 2200880
-block 11 2200880
-block 14 2200880
-block 15 2200880
-block 19 2200880
-block 21 2200880
-edge 21 0 2200856
-edge 21 1 24
+edge 54 1 2200880
+edge 57 0 24
+edge 57 1 2200856
+edge 61 1 29
+edge 70 0 1054974
+edge 76 1 1673380
+edge 93 1 1054974
+edge 95 1 26
+edge 96 1 22
+edge 97 1 3164852
+edge 113 0 1054974
+edge 113 1 2109926
+edge 117 0 1054974
+edge 117 1 2109926
+edge 118 0 26
+edge 127 0 1054948
+edge 128 1 1054948
+edge 129 1 1054948
+edge 133 0 2728328
+edge 136 1 1054948
+edge 136 2 1673406
+edge 137 0 29
+edge 137 1 2728325
+edge 140 1 24
+edge 150 0 5
+edge 151 0 5
+edge 159 1 5
+edge 160 0 24
+edge 161 0 24
+edge 169 1 24
+edge 175 0 2200830
+edge 175 1 24
 unit kel-algorithms/src/satisfiability/velunder/restart.cpp
-function _ZN3kel8velunder6Solver7restartEv bc4e7d265c365976
+function _ZN3kel8velunder6Solver17take_working_listEv e10eaba4c5ec48a2
+block 0 19
+block 1 18
+block 2 1
+block 3 1
+block 6 1
+block 7 1
+block 10 1
+block 11 1
+block 12 1
+block 13 1
+block 14 39992
+block 15 39992
+block 16 39992
+block 19 39992
+block 21 39992
+block 24 39992
+block 27 39992
+block 31 19
+edge 21 1 39992
+edge 27 0 39991
+function _ZN3kel8velunder6Solver7restartEv 587ac0c34a1d1848
 block 0 19
 block 2 19
 block 3 19
@@ -742,68 +760,57 @@ block 26 106753
 block 27 106753
 block 34 106753
 block 36 106753
-block 38 106753
-block 55 106753
-block 63 106753
-block 64 106797
+block 57 106753
+block 60 106753
+block 61 106797
+block 70 19
+block 71 19
 block 73 19
 block 74 19
 block 76 19
 block 77 19
+block 78 19
 block 79 19
 block 80 19
-block 81 19
-block 82 19
-block 83 19
-block 87 190000
-block 88 184060
-block 89 5940
-block 90 5940
-block 91 5940
-block 94 190000
-block 96 106753
-block 97 106753
-block 98 19
-block 99 19
+block 84 190000
+block 85 184060
+block 86 5940
+block 87 5940
+block 88 5940
+block 91 190000
+block 93 106753
+block 94 106753
+block 95 19
+block 96 19
+block 105 19
 block 106 19
-block 107 190000
-block 109 190000
-block 111 190000
+block 107 19
+block 109 19
+block 110 19
 block 112 19
 block 113 19
-block 115 19
-block 116 19
-block 118 19
-block 119 19
-block 127 19
+block 121 19
+block 122 19
+block 125 190000
+block 127 190000
 block 128 19
-block 131 190000
-block 133 190000
-block 134 19
-block 135 19
-block 136 19
-block 144 19
+block 129 19
+block 137 19
 edge 21 0 44
-edge 36 0 106753
-edge 38 1 106753
-edge 55 0 106753
-edge 94 0 189981
-edge 94 1 19
-edge 97 0 19
-edge 97 1 106734
-edge 106 1 19
-edge 107 0 190000
-edge 109 0 190000
-edge 111 0 189981
-edge 111 1 19
-edge 118 0 19
-edge 119 0 19
+edge 36 1 106753
+edge 57 0 106753
+edge 91 0 189981
+edge 91 1 19
+edge 94 0 19
+edge 94 1 106734
+edge 112 0 19
+edge 113 0 19
+edge 121 1 19
+edge 125 0 190000
+edge 127 0 189981
 edge 127 1 19
-edge 131 0 190000
-edge 133 0 189981
-edge 133 1 19
-edge 135 0 19
-edge 136 0 19
+edge 128 0 19
+edge 129 0 19
 unit kel-algorithms/src/satisfiability/velunder/setup.cpp
 function _ZN3kel3VecINS0_INS_8velunder10WatchEntryEEEEaSEOS4_ ce92a57c7fb775af
 block 0 43
@@ -811,15 +818,15 @@ block 1 43
 block 2 19
 block 3 43
 block 4 380019
-block 5 116823
-block 6 116823
+block 5 117947
+block 6 117947
 block 8 380019
 block 9 19
 block 10 43
 block 11 43
 edge 1 0 24
 edge 3 0 24
-edge 4 0 263196
+edge 4 0 262072
 edge 8 0 380000
 edge 8 1 19
 function _ZN3kel3VecINS0_ImEEEaSEOS2_ a9b99a95859e6d04
@@ -840,21 +847,19 @@ edge 4 0 379731
 edge 8 0 380000
 edge 8 1 19
 function _ZN3kel3VecINS_8velunder10WatchEntryEE8grow_forEm d51718392d904a47
-block 0 380659
-block 2 380659
-block 3 380659
-block 5 380659
-block 6 116823
-block 7 263836
-block 8 380659
-block 9 380659
-function _ZN3kel3VecIjE11extend_fromEPKjm fb7e752c777ba009
-block 0 3488282
-block 10 3488282
-block 11 3488282
-block 12 3488282
-edge 10 1 3488282
-function _ZN3kel8velunder6Solver11build_stateEONS_3VecINS2_IiEEEE 8ef7917e250036ca
+block 0 326342
+block 2 326342
+block 3 326342
+block 5 326342
+block 6 101494
+block 7 224848
+block 8 326342
+block 9 326342
+function _ZN3kel3VecIjE20extend_uninitializedEm 8a8d80fab15db8cb
+block 0 2200854
+block 10 2200854
+edge 0 1 2200854
+function _ZN3kel8velunder6Solver11build_stateEONS_3VecINS2_IiEEEE dde264596f7de2e1
 block 0 24
 block 2 24
 block 3 24
@@ -881,111 +886,101 @@ block 45 19
 block 46 19
 block 49 19
 block 53 19
-block 55 19
 block 56 19
+block 58 19
 block 59 19
-block 63 19
+block 62 19
 block 66 19
-block 68 19
-block 69 19
+block 67 19
+block 70 19
+block 72 19
+block 74 19
 block 77 19
-block 79 19
-block 80 19
-block 88 19
-block 89 19
-block 90 19
+block 81 19
+block 83 19
+block 84 19
+block 87 19
+block 91 19
+block 92 19
 block 93 19
-block 95 19
-block 97 19
-block 100 19
-block 104 19
-block 107 19
-block 109 19
-block 110 19
-block 113 19
-block 117 19
-block 118 19
-block 119 380019
-block 122 380019
-block 125 380019
-block 128 190000
-block 129 24
+block 94 190000
+block 95 24
+block 96 24
+block 97 24
+block 98 2200854
+block 99 913426
+block 100 1287428
+block 101 1287428
+block 102 3862714
+block 104 3862714
+block 105 2200854
+block 106 19
+block 107 5
+block 108 5
+block 116 5
+block 117 24
+block 118 24
+block 119 24
+block 120 24
+block 122 24
+block 123 24
+block 126 24
+block 128 24
 block 130 24
-block 131 24
-block 132 2200854
-block 133 913426
-block 134 1287428
-block 135 1287428
-block 136 3862714
-block 138 3862714
-block 139 2200854
-block 140 19
-block 141 5
-block 142 5
-block 150 5
+block 133 24
+block 137 24
+block 138 24
+block 139 165000
+block 140 24
+block 141 24
+block 144 24
+block 146 24
+block 148 24
 block 151 24
-block 152 24
-block 153 24
-block 154 24
-block 156 24
+block 155 24
 block 157 24
-block 160 24
-block 162 24
-block 164 24
-block 167 24
+block 158 24
+block 161 24
+block 165 24
+block 166 24
+block 168 24
 block 171 24
-block 172 24
-block 173 165000
-block 174 24
-block 175 24
-block 178 24
+block 179 24
 block 180 24
-block 182 24
-block 185 24
-block 189 24
-block 191 24
+block 181 24
+block 183 24
+block 184 24
+block 187 24
 block 192 24
+block 193 24
 block 195 24
-block 199 24
+block 197 24
 block 200 24
-block 202 24
 block 205 24
-block 213 24
-block 214 24
+block 207 24
+block 208 2200854
+block 209 1287428
+block 210 1287428
+block 211 3862714
+block 212 2200854
+block 214 2200854
 block 215 24
-block 217 24
-block 218 24
-block 221 24
-block 226 24
-block 227 24
-block 229 24
-block 231 24
-block 234 24
-block 239 24
+block 216 24
+block 217 2200854
+block 218 161157
+block 219 127735
+block 220 2200854
+block 222 2200854
+block 223 24
+block 224 9
+block 225 4
+block 226 9
+block 230 9
+block 232 9
+block 233 9
+block 236 9
+block 240 9
 block 241 24
-block 242 2200854
-block 243 1287428
-block 244 1287428
-block 245 3862714
-block 246 2200854
-block 248 2200854
-block 249 24
-block 250 24
-block 251 2200854
-block 252 161157
-block 253 127735
-block 254 2200854
-block 256 2200854
-block 257 24
-block 258 9
-block 259 4
-block 260 9
-block 264 9
-block 266 9
-block 267 9
-block 270 9
-block 274 9
-block 275 24
 edge 2 1 24
 edge 9 0 24
 edge 9 1 2200830
@@ -994,165 +989,179 @@ edge 19 0 24
 edge 32 0 24
 edge 39 0 5
 edge 46 0 19
-edge 56 0 19
-edge 68 0 19
-edge 69 0 19
-edge 79 0 19
-edge 80 0 19
-edge 95 1 19
-edge 97 0 19
-edge 110 0 19
-edge 119 1 380019
-edge 122 1 380019
-edge 125 1 380000
-edge 128 0 19
-edge 128 1 189981
-edge 134 1 1287428
-edge 138 0 1287428
-edge 138 1 2575286
+edge 59 0 19
+edge 72 1 19
+edge 74 0 19
+edge 84 0 19
+edge 94 0 19
+edge 94 1 189981
+edge 100 1 1287428
+edge 104 0 1287428
+edge 104 1 2575286
+edge 105 0 24
+edge 105 1 2200830
+edge 107 0 5
+edge 108 0 5
+edge 120 0 24
+edge 128 1 24
+edge 130 0 24
 edge 139 0 24
-edge 139 1 2200830
-edge 141 0 5
-edge 142 0 5
-edge 154 0 24
-edge 162 1 24
-edge 164 0 24
-edge 173 0 24
-edge 173 1 164976
-edge 180 1 24
-edge 182 0 24
-edge 192 0 24
-edge 202 1 24
-edge 205 0 24
-edge 213 1 24
-edge 218 0 24
-edge 229 1 24
-edge 231 0 24
-edge 242 1 913426
-edge 245 0 1287428
-edge 245 1 2575286
-edge 248 0 2200830
-edge 248 1 24
-edge 251 1 2039697
-edge 252 1 33422
-edge 256 0 2200830
-edge 256 1 24
-edge 257 1 15
-edge 258 0 5
-edge 267 0 9
-function _ZN3kel8velunder6Solver17build_long_clauseEjRKNS_3VecIiEE 3b5d230e84f49007
+edge 139 1 164976
+edge 146 1 24
+edge 148 0 24
+edge 158 0 24
+edge 168 1 24
+edge 171 0 24
+edge 179 1 24
+edge 184 0 24
+edge 195 1 24
+edge 197 0 24
+edge 208 1 913426
+edge 211 0 1287428
+edge 211 1 2575286
+edge 214 0 2200830
+edge 214 1 24
+edge 217 1 2039697
+edge 218 1 33422
+edge 222 0 2200830
+edge 222 1 24
+edge 223 1 15
+edge 224 0 5
+edge 233 0 9
+function _ZN3kel8velunder6Solver12merge_forcedERKNS0_16PreprocessResultE ee386d4992fe6c2f
+block 0 19
+block 1 19
+block 2 190000
+block 4 190000
+block 6 190000
+edge 0 1 19
+edge 2 0 190000
+edge 4 0 190000
+edge 6 0 189981
+edge 6 1 19
+function _ZN3kel8velunder6Solver17build_long_clauseEjRKNS_3VecIiEE c256c9445b92580a
 block 0 913426
-block 1 913426
 block 2 913426
 block 4 913426
-block 6 913426
-block 7 3604597
-block 8 1826852
-block 9 3604597
-block 10 913426
-block 11 18746
-block 12 11636
-block 13 906316
-block 14 18746
-block 15 913426
-block 16 39816
-block 17 20723
-block 18 894333
-block 19 39816
-block 20 913426
-block 30 913426
-edge 0 1 913426
+block 5 913426
+block 7 913426
+block 9 913426
+block 19 913426
 edge 2 1 913426
-edge 4 1 913426
-edge 7 0 1777745
-edge 9 0 2691171
-edge 10 1 894680
-edge 11 1 7110
-edge 13 0 11636
-edge 13 1 894680
-edge 15 1 873610
-edge 16 1 19093
-edge 18 0 20723
-edge 18 1 873610
-function _ZN3kel8velunder6Solver17take_working_listEv e10eaba4c5ec48a2
+edge 5 1 913426
+edge 7 1 913426
+function _ZN3kel8velunder6Solver22make_long_clause_listsERKNS_3VecINS2_IiEEEE feccf5c4e43b6c2e
 block 0 19
-block 1 18
-block 2 1
-block 3 1
-block 6 1
-block 7 1
-block 10 1
-block 11 1
-block 12 1
-block 13 1
-block 14 39992
-block 15 39992
-block 16 39992
-block 19 39992
-block 21 39992
-block 24 39992
-block 27 39992
+block 3 19
+block 6 19
+block 8 19
+block 9 19
+block 10 19
+block 13 19
+block 15 1673380
+block 16 913426
+block 17 3604597
+block 18 1826852
+block 19 2691171
+block 20 913426
+block 21 913426
+block 24 913426
+block 25 913426
+block 29 913426
+block 30 1673380
 block 31 19
-edge 21 1 39992
-edge 27 0 39991
-function _ZN3kel8velunder6Solver6set_upERNS0_12SearchResultE 62421a6f18ed2351
+block 32 19
+block 40 19
+block 42 19
+block 43 19
+block 51 19
+block 52 19
+block 53 19
+block 55 19
+block 56 19
+block 58 19
+block 59 380019
+block 62 380019
+block 63 16453
+block 64 16453
+block 66 380019
+block 69 380019
+block 72 380019
+block 76 380019
+block 79 380019
+edge 15 0 759954
+edge 16 1 913426
+edge 17 0 1777745
+edge 18 0 913426
+edge 18 1 913426
+edge 19 1 2691171
+edge 21 1 913426
+edge 30 0 19
+edge 30 1 1673361
+edge 31 0 19
+edge 32 0 19
+edge 42 0 19
+edge 43 0 19
+edge 62 0 363566
+edge 66 1 380019
+edge 72 0 380019
+edge 76 1 380019
+edge 79 1 380000
+function _ZN3kel8velunder6Solver6set_upERNS0_12SearchResultE aaae0acd77a11c69
 block 0 5
 block 1 5
 block 9 5
 block 10 5
 block 13 5
 block 15 5
-block 18 5
-block 25 5
-block 26 5
-block 27 5
-block 28 70000
-block 29 70000
-block 30 70000
-block 31 70000
-block 32 70000
+block 17 5
+block 20 5
+block 24 5
+block 25 140000
+block 27 140000
+block 29 140000
+block 30 5
+block 31 5
 block 33 5
+block 34 5
+block 36 5
 block 37 5
 block 38 5
-block 40 5
-block 41 5
-block 43 5
+block 39 5
+block 42 5
 block 44 5
-block 45 5
-block 46 5
-block 49 5
-block 51 5
+block 47 5
 block 54 5
-block 61 5
-block 62 5
-block 63 5
-block 66 140000
+block 55 5
+block 56 5
+block 59 140000
+block 60 140000
+block 61 135623
+block 62 4377
+block 63 4377
+block 64 4377
 block 67 140000
-block 68 135623
-block 69 4377
-block 70 4377
-block 71 4377
-block 74 140000
-block 76 140000
-block 79 5
-block 80 5
-block 88 5
+block 69 140000
+block 72 5
+block 73 5
+block 81 5
 edge 15 1 5
-edge 18 0 5
-edge 25 1 5
-edge 32 0 5
-edge 32 1 69995
-edge 33 0 5
-edge 51 1 5
-edge 54 0 5
-edge 61 1 5
-edge 76 0 5
-edge 76 1 139995
-edge 79 0 5
-edge 80 0 5
+edge 17 0 5
+edge 24 1 5
+edge 25 0 140000
+edge 27 0 140000
+edge 29 0 139995
+edge 29 1 5
+edge 44 1 5
+edge 47 0 5
+edge 54 1 5
+edge 69 0 5
+edge 69 1 139995
+edge 72 0 5
+edge 73 0 5
 unit kel-algorithms/src/satisfiability/velunder/solve_challenge.cpp
 unit kel-algorithms/src/satisfiability/velunder/step.cpp
-function _ZN3kel8velunder6Solver10run_periodILb0EEEbv 86f1f53cc5148e70
+function _ZN3kel8velunder6Solver10run_periodILb0EEEbv 0e598b755dacfee7
 block 0 5
 block 1 2087245
 block 2 2087245
@@ -1164,9 +1173,9 @@ block 8 36287883
 block 9 8991345
 block 10 34800956
 block 11 6261568
-block 12 3260286
-block 13 1773359
-block 14 4774641
+block 12 3001282
+block 13 3260286
+block 14 1773359
 block 15 6261568
 block 16 185118
 block 17 14363
@@ -1265,12 +1274,11 @@ block 120 591045
 block 121 574450
 block 122 2981239
 block 123 2087245
+block 124 20871
 block 125 2087245
-block 126 20871
-block 127 2087245
-block 128 2087241
-block 129 1
-block 130 5
+block 126 2087241
+block 127 1
+block 128 5
 edge 4 1 1902127
 edge 6 1 505
 edge 8 1 27296538
@@ -1278,8 +1286,7 @@ edge 9 0 1486927
 edge 9 1 7504418
 edge 10 0 4774136
 edge 10 1 30026820
-edge 11 0 3001282
-edge 12 1 1486927
+edge 13 1 1486927
 edge 15 1 4174323
 edge 16 0 170755
 edge 25 0 13855
@@ -1327,11 +1334,10 @@ edge 118 1 35776
 edge 120 1 16595
 edge 122 0 524208
 edge 122 1 2457031
-edge 123 0 2087245
-edge 125 1 2066374
-edge 127 0 4
-edge 128 0 2087240
-function _ZN3kel8velunder6Solver10run_periodILb1EEEbv 5fb4d9f0252343f0
+edge 123 1 2066374
+edge 125 0 4
+edge 126 0 2087240
+function _ZN3kel8velunder6Solver10run_periodILb1EEEbv 209940d840792c70
 block 0 19
 block 1 11129581
 block 2 11129581
@@ -1346,9 +1352,9 @@ block 11 202352049
 block 12 49112393
 block 13 194195146
 block 14 33386576
-block 15 17232754
-block 16 9075847
-block 17 25229669
+block 15 16153822
+block 16 17232754
+block 17 9075847
 block 18 33386576
 block 19 826037
 block 20 50548
@@ -1537,12 +1543,11 @@ block 229 2
 block 230 2
 block 231 2
 block 232 11129581
+block 233 111288
 block 234 11129581
-block 235 111288
-block 236 11129581
-block 237 11129580
-block 238 18
-block 239 19
+block 235 11129580
+block 236 18
+block 237 19
 edge 2 0 11129578
 edge 6 1 10303544
 edge 8 0 4
@@ -1552,8 +1557,7 @@ edge 12 0 8156903
 edge 12 1 40955490
 edge 13 0 25229187
 edge 13 1 168965959
-edge 14 0 16153822
-edge 15 1 8156907
+edge 16 1 8156907
 edge 18 1 22256995
 edge 19 0 775489
 edge 28 0 49891
@@ -1647,27 +1651,10 @@ edge 220 1 4
 edge 222 0 7
 edge 222 1 91
 edge 231 0 2
-edge 232 0 11129581
-edge 234 1 11018293
-edge 236 0 1
-edge 237 0 11129562
-function _ZN3kel8velunder6Solver13sweep_watchesERNS_3VecINS0_10WatchEntryEEEi 7e45f94e35397cdd
-block 0 195634
-block 1 195634
-block 2 64
-block 3 195634
-block 4 11099120
-block 5 11098880
-block 6 5770540
-block 7 11098880
-block 8 11099120
-edge 0 1 195634
-edge 1 1 195570
-edge 4 1 240
-edge 5 0 5328340
-edge 6 0 5770540
-edge 8 1 10903486
-function _ZN3kel8velunder6Solver19update_long_clausesEii 42798af44444fea6
+edge 232 1 11018293
+edge 234 0 1
+edge 235 0 11129562
+function _ZN3kel8velunder6Solver19update_long_clausesEii 4a2a2d043c23eb89
 block 0 11129581
 block 1 8
 block 2 11129581
@@ -1684,109 +1671,161 @@ block 12 15
 block 13 1
 block 14 15
 block 15 516
-block 16 50
-block 17 49
-block 18 515
-block 19 1
-block 20 516
-block 21 15
-block 23 501
-block 24 15
-block 25 516
-block 26 2678
-block 27 54
-block 28 52
-block 29 11129581
-block 30 170
+block 16 3
+block 17 516
+block 18 17
+block 19 516
+block 20 2678
+block 21 54
+block 22 52
+block 23 11129581
+block 24 756214
+block 25 170
+block 26 15
+block 27 15
+block 28 15
+block 29 1
+block 30 15
 block 31 15
-block 32 15
-block 33 15
-block 34 1
-block 35 15
-block 36 15
-block 37 170
-block 38 723811
-block 39 723811
-block 40 11129581
-block 41 8
-block 42 11129581
-block 43 7
-block 44 11129581
-block 45 30915136
-block 46 30914930
-block 47 15403882
-block 48 30914930
-block 49 9537890
-block 50 9537890
-block 51 31058330
-block 52 26837232
-block 53 9537374
-block 54 21520956
-block 55 30914414
-block 56 30914414
-block 57 322096
-block 58 163226
-block 59 30755544
-block 60 322081
-block 61 30914414
-block 62 516
-block 63 30915136
+block 32 170
+block 33 30628354
+block 34 21718797
+block 35 22546
+block 36 21718797
+block 37 8909557
+block 38 3931672
+block 39 83833
+block 40 3931672
+block 41 4977885
+block 42 4977885
+block 43 4060
+block 44 4044
+block 45 13731124
+block 46 12981319
+block 47 8757299
+block 48 17031
+block 49 16557
+block 50 13487
+block 51 4977369
+block 52 4977369
+block 53 4910999
+block 54 4918827
+block 55 2859228
+block 56 2859228
+block 57 2816455
+block 58 1649158
+block 59 1649158
+block 60 1627104
+block 61 948643
+block 62 948643
+block 63 938787
+block 64 543852
+block 65 543852
+block 66 539096
+block 67 310355
+block 68 310355
+block 69 307953
+block 70 177490
+block 71 177490
+block 72 176216
+block 73 102375
+block 74 102375
+block 75 101687
+block 76 4977369
+block 77 4977369
+block 78 219943
+block 79 4977369
+block 80 516
+block 81 30628354
+block 82 756214
+block 83 756214
+block 84 11129581
+block 85 8
+block 86 11129581
+block 87 7
+block 88 11129581
 edge 0 0 11129573
 edge 2 0 11129574
 edge 4 0 11128719
 edge 8 0 11129527
 edge 10 1 2147
 edge 12 1 14
-edge 15 1 466
-edge 16 1 1
-edge 18 1 515
-edge 20 1 501
-edge 21 1 15
-edge 23 1 501
-edge 26 1 1816
-edge 27 1 2
-edge 29 0 10405770
-edge 29 1 723811
-edge 30 1 155
-edge 33 1 14
-edge 37 1 116
-edge 40 0 11129573
-edge 42 0 11129574
-edge 45 1 206
-edge 46 0 15511048
-edge 47 0 15403882
-edge 48 1 21377040
-edge 51 0 4221098
-edge 52 0 17299858
-edge 54 0 516
-edge 54 1 21520440
-edge 56 1 30592318
-edge 57 1 158870
-edge 59 0 163211
-edge 59 1 30592333
-edge 63 1 30191325
-function _ZN3kel8velunder6Solver24long_clause_falls_to_oneEji 5cc97407030372e0
+edge 15 1 513
+edge 17 1 499
+edge 20 1 1816
+edge 21 1 2
+edge 23 0 10373367
+edge 25 1 155
+edge 28 1 14
+edge 32 1 116
+edge 34 1 21696251
+edge 38 1 3847839
+edge 43 0 16
+edge 45 0 749805
+edge 46 0 8007494
+edge 46 1 4973825
+edge 47 0 4060
+edge 47 1 8753239
+edge 48 0 474
+edge 49 0 13013
+edge 49 1 3544
+edge 50 0 500
+edge 50 1 12987
+edge 52 0 66370
+edge 53 0 2792858
+edge 53 1 2118141
+edge 56 0 42773
+edge 57 0 1606385
+edge 57 1 1210070
+edge 59 0 22054
+edge 60 0 926589
+edge 60 1 700515
+edge 62 0 9856
+edge 63 0 533996
+edge 63 1 404791
+edge 65 0 4756
+edge 66 0 305599
+edge 66 1 233497
+edge 68 0 2402
+edge 69 0 175088
+edge 69 1 132865
+edge 71 0 1274
+edge 72 0 101101
+edge 72 1 75115
+edge 74 0 688
+edge 75 0 57854
+edge 75 1 43833
+edge 77 1 4757426
+edge 81 1 29872140
+edge 84 0 11129573
+edge 86 0 11129574
+function _ZN3kel8velunder6Solver24long_clause_falls_to_oneEji dfd9e869c6fad1e8
 block 0 516
-block 1 516
+block 1 30885
 block 2 516
-block 3 8731
-block 4 1199
-block 5 761
-block 6 8293
-block 7 459
-block 9 459
-block 10 459
-block 12 459
-block 13 288
-block 14 171
-block 15 459
-block 16 8731
-edge 3 1 7532
-edge 4 1 438
-edge 6 0 21
-edge 6 1 8272
-edge 16 0 516
-edge 16 1 8215
+block 3 516
+block 4 516
+block 5 516
+block 6 516
+block 7 8731
+block 8 1199
+block 9 761
+block 10 8293
+block 11 459
+block 13 459
+block 14 459
+block 16 459
+block 17 288
+block 18 171
+block 19 459
+block 20 8731
+edge 1 1 30369
+edge 7 1 7532
+edge 8 1 438
+edge 10 0 21
+edge 10 1 8272
+edge 20 0 516
+edge 20 1 8215
 unit kel-binary/src/entry_point.cpp
 unit kel-binary/src/error_value.cpp
 unit kel-binary/src/hyperparameters.cpp
@@ -1817,10 +1856,10 @@ unit kel-core/src/json_reader.cpp
 unit kel-core/src/json_value.cpp
 unit runtime/metered_allocator.cpp
 function _ZN3kel2rt10deallocateEPvmm bcea6c2f6a335598
-block 0 5193707
+block 0 5194869
 function _ZN3kel2rt10reallocateEPvmmm d9df13ac845e81f3
-block 0 264415
-block 2 264415
+block 0 225427
+block 2 225427
 function _ZN3kel2rt8allocateEmm 5959eadd19ecb321
-block 0 5193390
-block 2 5193390
+block 0 5194514
+block 2 5194514
