@@ -191,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
         PinnedCall{"forced_by_preprocessing", forced_by_preprocessing, std::nullopt, 3597,
                    "signature=6009414744330026871 memory=676/0/584 host=676/0 error=none "
                    "deliveries=12:5467b0da1d106495 12:ae6f2a3f8b991ba5",
-                   18356962995680937149},
+                   18356962995680937149ULL},
         PinnedCall{"searched", searched, std::nullopt, 219442,
                    "signature=18169867604920556694 memory=27444/0/12996 host=27444/0 error=none "
                    "deliveries=60:f87b38c6cf34ac55 60:6549e6ba1abe82e5",
