@@ -301,6 +301,12 @@ TEST(Charts, FiguresAtTheEndsOfTheRangeStayInsideThePicture) {
       {"a zero limit", {0.5}, 0},
       {"within one decade near the top of the range", {1e299, 5e299}, 9e299},
       {"tiny, linear span", {1e-310, 2e-310}, std::nullopt},
+      // A tick loop that summed its way up to an axis's end never ended once the end had
+      // overflowed: figures near the largest double, alone and beside zero.
+      {"near the largest double", {1.6e308}, std::nullopt},
+      {"the largest double alone", {DBL_MAX}, std::nullopt},
+      {"close together near the top", {1e300, 1.5e300, 1.7e300}, std::nullopt},
+      {"zero and a large fuel", {0, 9.2e18}, std::nullopt},
   };
   for (const Case& c : cases) {
     CactusChart cactus{
@@ -315,6 +321,33 @@ TEST(Charts, FiguresAtTheEndsOfTheRangeStayInsideThePicture) {
     const Document scatter_doc(scatter_chart_svg(scatter));
     expect_inside(scatter_doc, std::string("scatter, ") + c.what);
   }
+}
+
+// Two charts side by side: one document, each chart whole in its own nested <svg>, the second
+// placed to the right of the first.
+TEST(Charts, SideBySideKeepsEachChartWhole) {
+  CactusChart cactus{"fuel", "fuel used", 3, {{"a", {1, 2}}, {"b", {3}}}, 10};
+  ScatterChart scatter{"pairs", "seconds", "a", "b", {{1.0, 2.0}}, 60};
+  const std::string left = cactus_chart_svg(cactus), right = scatter_chart_svg(scatter);
+  const Document doc(side_by_side_svg({left, right}));
+  expect_inside(doc, "side by side");
+  ASSERT_FALSE(doc.elements.empty());
+  const Element& root = doc.elements[0];
+  std::vector<const Element*> panels;
+  for (int child : root.children)
+    if (doc.elements[static_cast<std::size_t>(child)].name == "svg")
+      panels.push_back(&doc.elements[static_cast<std::size_t>(child)]);
+  ASSERT_EQ(panels.size(), 2u);
+  EXPECT_EQ(panels[0]->number("x"), 0);
+  EXPECT_EQ(panels[1]->number("x"), panels[0]->number("width"));
+  EXPECT_EQ(root.number("width"), panels[0]->number("width") + panels[1]->number("width"));
+  EXPECT_EQ(root.number("height"),
+            std::max(panels[0]->number("height"), panels[1]->number("height")));
+  // Each panel holds what its own document holds.
+  EXPECT_EQ(doc.named(*panels[0], "path").size(), Document(left).with_class("series").size());
+  EXPECT_EQ(doc.with_class("series").size(), 2u);
+  EXPECT_EQ(doc.with_class("diagonal").size(), 1u);
+  EXPECT_EQ(doc.with_class("limit").size(), 3u);
 }
 
 TEST(Charts, NamesAreEscapedAndCut) {
