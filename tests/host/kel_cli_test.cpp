@@ -375,6 +375,8 @@ TEST(KelVerify, SaysSatisfiedOrNamesTheFirstUnsatisfiedClause) {
   const std::string good = solution_text({0, 1, 0});
   const std::string bad = solution_text({0, 0, 1});
   const std::string good_file = temp_file("good.sol", good + "\n");
+  // Another solver's output, as the SAT competitions define it.
+  const std::string model = temp_file("model.txt", "c a solver\ns SATISFIABLE\nv -1 2\nv -3 0\n");
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -407,6 +409,28 @@ TEST(KelVerify, SaysSatisfiedOrNamesTheFirstUnsatisfiedClause) {
        "",
        "--solution -: longer than"},
       {"missing file", {"--solution", "@/nonexistent/s"}, "", 2, "", "cannot open"},
+      {"a competition model", {"--solution", "@" + model}, "", 0, "satisfied\n", nullptr},
+      {"a 0/1 string", {"--solution", "010"}, "", 0, "satisfied\n", nullptr},
+      {"a 0/1 string that does not satisfy",
+       {"--solution", "001"},
+       "",
+       1,
+       "not satisfied: 2 of 3 clauses unsatisfied; the first is clause 2: 1 2 0\n",
+       nullptr},
+      // Variable 1 is not given: its literal -1 satisfies nothing.
+      {"a partial model",
+       {"--solution", "@-"},
+       "v 2 0\n",
+       1,
+       "not satisfied: 1 of 3 clauses unsatisfied; the first is clause 1: -1 0 (2 variables not "
+       "given, whose literals satisfy nothing)\n",
+       nullptr},
+      {"an answer without a model",
+       {"--solution", "@-"},
+       "s UNKNOWN\n",
+       2,
+       "",
+       "--solution @-: line 1: the solver's answer is 's UNKNOWN': it gives no model to check"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"verify", "--dimacs", cnf};
