@@ -323,7 +323,6 @@ void run_bench(const BenchOptions& options) {
   // The rows are the output of json and csv; the summary goes beside them, where a batch
   // system's log of the run keeps it.
   if (options.format == "table") write_stdout(summary);
-  finish_stdout();
   if (!options.summary.empty()) {
     OutputFile out("--summary", options.summary);
     out.write(summary);
@@ -331,6 +330,7 @@ void run_bench(const BenchOptions& options) {
   } else if (options.format != "table") {
     std::fwrite(summary.data(), 1, summary.size(), stderr);
   }
+  finish_stdout();
 
   if (!options.plot.empty()) {
     OutputFile out("--plot", options.plot);
