@@ -248,6 +248,8 @@ void run_bench(const BenchOptions& options) {
   }
   std::string labeller;
   std::string cache = options.label_cache;
+  if (!cache.empty() && options.label_with.empty())
+    input_error("--label-cache: it keeps the labels of --label-with SOLVER");
   if (!options.label_with.empty()) {
     labeller = labelling_program(options.label_with);
     // Labels are kept beside the rows, where the next run of the batch finds them.

@@ -314,6 +314,9 @@ TEST(KelBenchInstances, ALabellerThatGivesNoAnswerWithinTheLimitLeavesItUnknown)
   KelRun missing = bench({"--instances", fixture_set(), "--label-with", "no-such-solver-here"});
   EXPECT_EQ(missing.status, 2);
   EXPECT_EQ(missing.err, "kel: --label-with no-such-solver-here: no such program on PATH\n");
+  KelRun no_labeller = bench({"--instances", fixture_set(), "--label-cache", cache});
+  EXPECT_EQ(no_labeller.status, 2);
+  EXPECT_EQ(no_labeller.err, "kel: --label-cache: it keeps the labels of --label-with SOLVER\n");
 }
 
 // --rows FILE with --resume keeps the rows there, drops a torn last line and runs only the
