@@ -41,8 +41,9 @@ static_assert(sizeof(LabelMessage) < PIPE_BUF);
 volatile pid_t solver_pid = 0;
 volatile std::sig_atomic_t solver_timed_out = 0;
 
+// The solver runs in a process group of its own, so that what it starts ends with it.
 extern "C" void on_solver_deadline(int) {
-  if (solver_pid > 0) kill(solver_pid, SIGKILL);
+  if (solver_pid > 0) kill(-solver_pid, SIGKILL);
   solver_timed_out = 1;
 }
 
@@ -57,6 +58,7 @@ int run_solver(const std::string& program, const satisfiability::Challenge& chal
   const pid_t pid = fork();
   if (pid < 0) return -1;
   if (pid == 0) {
+    setpgid(0, 0);
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) _exit(127);
     dup2(in[0], STDIN_FILENO);
@@ -68,6 +70,7 @@ int run_solver(const std::string& program, const satisfiability::Challenge& chal
     execlp(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
+  setpgid(pid, pid); // as the child does: whichever comes first
   solver_pid = pid;
   close(in[0]);
   if (batch.timeout_ms > 0) {

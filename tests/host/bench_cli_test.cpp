@@ -295,7 +295,10 @@ TEST(KelBenchInstances, LabelsComeFromTheLabellerAndThenItsCache) {
 
 TEST(KelBenchInstances, ALabellerThatGivesNoAnswerWithinTheLimitLeavesItUnknown) {
   TempFolder folder;
-  const std::string silent = folder.file("silent-solver", "#!/bin/sh\nexec sleep 60\n");
+  // It starts a process of its own, which must end with it.
+  const std::string pids = folder.path() + "/pids";
+  const std::string silent =
+      folder.file("silent-solver", "#!/bin/sh\nsleep 60 &\necho $! >> '" + pids + "'\nwait\n");
   chmod(silent.c_str(), 0755);
   const std::string cache = folder.path() + "/labels.jsonl";
   const auto start = std::chrono::steady_clock::now();
@@ -310,6 +313,12 @@ TEST(KelBenchInstances, ALabellerThatGivesNoAnswerWithinTheLimitLeavesItUnknown)
   EXPECT_EQ(run.out.find("expected:"), std::string::npos) << run.out;
   EXPECT_EQ(read_whole(cache), "") << "nothing definite to keep";
   EXPECT_LT(seconds, 30) << "the labeller was ended at the time limit";
+  const std::vector<std::string> started = lines_of(read_whole(pids));
+  EXPECT_EQ(started.size(), 6u);
+  for (const std::string& pid : started)
+    EXPECT_TRUE(eventually("the labeller's own process ends", [&] {
+      return kill(std::stoi(pid), 0) != 0;
+    })) << pid;
 
   KelRun missing = bench({"--instances", fixture_set(), "--label-with", "no-such-solver-here"});
   EXPECT_EQ(missing.status, 2);
