@@ -4,6 +4,7 @@
 // CSV record can be made.
 #include "fuzz/text_form_checks.h"
 #include "host/bench_rows.h"
+#include "host/bench_summary.h"
 
 #include <string>
 
@@ -23,10 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     kel::fuzz::finding(target, "its own line is refused: " + error + ": " + written);
   if (row_json(again) != written)
     kel::fuzz::finding(target, "read back and written again, it differs: " + written);
-  SummaryContext context;
-  if (row.index > 0) context.missing.add(0, row.index - 1);
-  if (row.index + 1 < row.batch.count) context.missing.add(row.index + 1, row.batch.count - 1);
-  summary_text(row.batch, {row}, context);
+  SettingRows setting{row.setting, {row}, {}};
+  if (row.index > 0) setting.missing.add(0, row.index - 1);
+  if (row.index + 1 < row.batch.count) setting.missing.add(row.index + 1, row.batch.count - 1);
+  summary_text(row.batch, {setting, setting}, SummaryContext{});
   row_csv(row, true);
   return 0;
 }

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <map>
 
 namespace kel::host {
@@ -19,16 +18,37 @@ using satisfiability::Seed;
 
 namespace {
 
-constexpr const char* kOutcomeNames[] = {"solved", "unsolved", "fuel", "timeout", "error"};
-constexpr Outcome kOutcomes[] = {Outcome::solved, Outcome::unsolved, Outcome::fuel,
-                                 Outcome::timeout, Outcome::error};
+constexpr const char* kOutcomeNames[] = {"solved",  "unsolved", "fuel",
+                                         "timeout", "memory",   "error"};
+static_assert(std::size(kOutcomeNames) == kOutcomeCount);
+constexpr const char* kLimitNames[] = {nullptr, "wall", "cpu", "memory", "address_space", "fuel"};
 
-std::string csv_field(const std::string& text) {
-  if (text.find_first_of(",\"\n\r") == std::string::npos) return text;
-  std::string out = "\"";
-  for (char c : text)
-    out += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return out + "\"";
+// The longest time a row can hold: the longest --timeout.
+constexpr double kLongestSeconds = 1e9;
+
+// A field's value as both writers take it: null, a number's text, or a string.
+struct Value {
+  enum Kind { null, number, string } kind = null;
+  std::string text;
+};
+
+Value number(std::int64_t v) {
+  return {Value::number, std::to_string(v)};
+}
+Value number(double v) {
+  return {Value::number, shortest_number(v)};
+}
+Value text(std::string v) {
+  return {Value::string, std::move(v)};
+}
+Value text(const char* v) {
+  return {Value::string, v};
+}
+template <typename T> Value number(const std::optional<T>& v) {
+  return v ? number(*v) : Value{};
+}
+Value text(const std::optional<std::string>& v) {
+  return v ? text(*v) : Value{};
 }
 
 // The scalar members of one flat JSON object, by key.
@@ -73,96 +93,80 @@ private:
   std::string key_;
 };
 
-class RowReader {
+// Reads one member into a row; the member's key names it in every error.
+class Member {
 public:
-  RowReader(FlatObject& object, std::string& error) : object_(object), error_(error) {}
+  Member(const char* key, const Scalar& value, std::string& error)
+      : key_(key), value_(value), error_(error) {}
 
-  const Scalar* get(const char* key, Scalar::Kind kind, bool nullable = false) {
-    auto it = object_.members.find(key);
-    if (it == object_.members.end()) {
-      fail(std::string("no \"") + key + "\"");
-      return nullptr;
-    }
-    ++used_;
-    if (nullable && it->second.kind == Scalar::null) return &it->second;
-    if (it->second.kind != kind) {
-      fail(std::string("\"") + key + "\" is not a " +
-           (kind == Scalar::string ? "string" : "number"));
-      return nullptr;
-    }
-    return &it->second;
+  bool is_null() const { return value_.kind == Scalar::null; }
+
+  bool fail(const std::string& why) {
+    error_ = std::string("\"") + key_ + "\" " + why;
+    return false;
   }
-  bool u64(const char* key, std::uint64_t& out) {
-    const Scalar* s = get(key, Scalar::number);
-    if (s == nullptr) return false;
-    if (!s->number_value.to_u64(out)) return fail(std::string("\"") + key + "\" is out of range");
+  bool string(std::string& out) {
+    if (value_.kind != Scalar::string) return fail("is not a string");
+    out = value_.string_value;
     return true;
   }
-  bool i64(const char* key, std::int64_t& out) {
-    const Scalar* s = get(key, Scalar::number);
-    if (s == nullptr) return false;
-    if (!s->number_value.to_i64(out)) return fail(std::string("\"") + key + "\" is out of range");
+  bool string(std::optional<std::string>& out) {
+    if (is_null()) return out.reset(), true;
+    return string(out.emplace());
+  }
+  bool u64(std::uint64_t& out) {
+    if (value_.kind != Scalar::number) return fail("is not a number");
+    if (!value_.number_value.to_u64(out)) return fail("is out of range");
     return true;
   }
-  bool real(const char* key, double& out) {
-    const Scalar* s = get(key, Scalar::number);
-    if (s == nullptr) return false;
-    out = s->number_value.value;
+  bool i64(std::int64_t& out) {
+    if (value_.kind != Scalar::number) return fail("is not a number");
+    if (!value_.number_value.to_i64(out)) return fail("is out of range");
     return true;
   }
   // A count or an amount: a whole number, not negative.
-  bool figure(const char* key, std::int64_t& out) {
-    if (!i64(key, out)) return false;
-    if (out < 0) return fail(std::string("\"") + key + "\" is negative");
+  bool figure(std::int64_t& out) {
+    if (!i64(out)) return false;
+    if (out < 0) return fail("is negative");
     return true;
   }
-  bool text(const char* key, std::string& out) {
-    const Scalar* s = get(key, Scalar::string);
-    if (s == nullptr) return false;
-    out = s->string_value;
+  bool figure(std::optional<std::int64_t>& out) {
+    if (is_null()) return out.reset(), true;
+    return figure(out.emplace());
+  }
+  // Seconds of a row: within what the longest time limit allows.
+  bool seconds(double& out) {
+    if (value_.kind != Scalar::number) return fail("is not a number");
+    out = value_.number_value.value;
+    if (!(out >= 0 && out <= kLongestSeconds)) return fail("is out of range (0 to 1000000000)");
     return true;
   }
-  bool all_used() {
-    if (used_ == object_.members.size()) return true;
-    for (const auto& [key, value] : object_.members)
-      if (!known(key)) return fail("unknown key \"" + satisfiability::forms::printable(key) + "\"");
-    return true;
+  bool seconds(std::optional<double>& out) {
+    if (is_null()) return out.reset(), true;
+    return seconds(out.emplace());
   }
-
-  bool fail(const std::string& message) {
-    if (error_.empty()) error_ = message;
+  // One of `names` (null entries stand for JSON null), as its index.
+  template <std::size_t N> bool one_of(const char* const (&names)[N], int& out) {
+    for (std::size_t i = 0; i < N; ++i) {
+      const bool match = names[i] == nullptr
+                             ? is_null()
+                             : value_.kind == Scalar::string && value_.string_value == names[i];
+      if (match) {
+        out = static_cast<int>(i);
+        return true;
+      }
+    }
+    if (value_.kind != Scalar::string) return fail("is not a string");
+    error_ = std::string("unknown ") + key_ + " \"" +
+             satisfiability::forms::printable(value_.string_value) + "\"";
     return false;
   }
 
 private:
-  static bool known(const std::string& key) {
-    static const char* const kKeys[] = {"index",
-                                        "count",
-                                        "seed",
-                                        "track",
-                                        "fuel_budget",
-                                        "timeout",
-                                        "host",
-                                        "status",
-                                        "outcome",
-                                        "error",
-                                        "deliveries",
-                                        "fuel_used",
-                                        "seconds",
-                                        "max_memory_usage",
-                                        "total_memory_usage",
-                                        "runtime_signature",
-                                        "solution_text"};
-    return std::find(std::begin(kKeys), std::end(kKeys), key) != std::end(kKeys);
-  }
-
-  FlatObject& object_;
+  const char* key_;
+  const Scalar& value_;
   std::string& error_;
-  std::size_t used_ = 0;
 };
-
-// The longest time a row can hold: the longest --timeout.
-constexpr double kLongestSeconds = 1e9;
 
 // A signature as row_json writes it: decimal digits without a sign, a space or a leading zero,
 // at most 2^64 - 1.
@@ -174,15 +178,164 @@ bool read_signature(const std::string& text, std::uint64_t& value) {
   return error == std::errc() && end == text.data() + text.size();
 }
 
-// At most this much of a row's error is quoted in a summary.
-constexpr std::size_t kQuotedError = 200;
+// What a row's reader builds before the checks that join fields (the seed base, the track).
+struct Pending {
+  std::string seed;
+  std::optional<std::string> track;
+  double timeout = 0;
+};
 
-template <typename T> T percentile(std::vector<T> values, double p) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  // Nearest rank.
-  std::size_t rank = static_cast<std::size_t>(std::ceil(p * static_cast<double>(values.size())));
-  return values[std::min(values.size() - 1, rank == 0 ? 0 : rank - 1)];
+struct Field {
+  const char* key;
+  Value (*write)(const Row&);
+  bool (*read)(Member&, Row&, Pending&);
+};
+
+// Every field of a row, in the order they are written. Adding one here adds it to the JSON
+// rows, the CSV columns and the reader at once.
+const Field kFields[] = {
+    {"index",
+     [](const Row& r) {
+       return Value{Value::number, std::to_string(r.index)};
+     },
+     [](Member& m, Row& r, Pending&) { return m.u64(r.index); }},
+    {"count",
+     [](const Row& r) {
+       return Value{Value::number, std::to_string(r.batch.count)};
+     },
+     [](Member& m, Row& r, Pending&) { return m.u64(r.batch.count); }},
+    {"seed", [](const Row& r) { return text(satisfiability::format_seed_hex(r.seed)); },
+     [](Member& m, Row&, Pending& p) { return m.string(p.seed); }},
+    {"track",
+     [](const Row& r) {
+       return r.batch.track ? text(satisfiability::write_track(*r.batch.track)) : Value{};
+     },
+     [](Member& m, Row&, Pending& p) { return m.string(p.track); }},
+    {"instance", [](const Row& r) { return text(r.instance); },
+     [](Member& m, Row& r, Pending&) { return m.string(r.instance); }},
+    {"hash", [](const Row& r) { return text(r.hash); },
+     [](Member& m, Row& r, Pending&) { return m.string(r.hash); }},
+    {"expected",
+     [](const Row& r) { return r.expected ? text(satisfiability_name(*r.expected)) : Value{}; },
+     [](Member& m, Row& r, Pending&) {
+       static const char* const names[] = {nullptr, "sat", "unsat"};
+       int at = 0;
+       if (!m.one_of(names, at)) return false;
+       if (at == 0)
+         r.expected.reset();
+       else
+         r.expected = at == 1 ? Satisfiability::sat : Satisfiability::unsat;
+       return true;
+     }},
+    {"module", [](const Row& r) { return text(r.setting.module); },
+     [](Member& m, Row& r, Pending&) { return m.string(r.setting.module); }},
+    {"module_sha256", [](const Row& r) { return text(r.setting.module_sha256); },
+     [](Member& m, Row& r, Pending&) { return m.string(r.setting.module_sha256); }},
+    {"hyperparameters", [](const Row& r) { return text(r.setting.hyperparameters); },
+     [](Member& m, Row& r, Pending&) { return m.string(r.setting.hyperparameters); }},
+    {"kel_version", [](const Row& r) { return text(r.kel_version); },
+     [](Member& m, Row& r, Pending&) { return m.string(r.kel_version); }},
+    {"fuel_budget", [](const Row& r) { return number(r.batch.fuel_budget); },
+     [](Member& m, Row& r, Pending&) { return m.figure(r.batch.fuel_budget); }},
+    {"timeout",
+     [](const Row& r) {
+       return Value{Value::number, seconds_text(r.batch.timeout_ms)};
+     },
+     [](Member& m, Row&, Pending& p) { return m.seconds(p.timeout); }},
+    {"cpu_limit", [](const Row& r) { return number(r.batch.cpu_limit_seconds); },
+     [](Member& m, Row& r, Pending&) { return m.figure(r.batch.cpu_limit_seconds); }},
+    {"memory_limit", [](const Row& r) { return number(r.batch.memory_limit); },
+     [](Member& m, Row& r, Pending&) { return m.figure(r.batch.memory_limit); }},
+    {"address_space_limit", [](const Row& r) { return number(r.batch.address_space_limit); },
+     [](Member& m, Row& r, Pending&) { return m.figure(r.batch.address_space_limit); }},
+    {"host", [](const Row& r) { return text(r.host); },
+     [](Member& m, Row& r, Pending&) { return m.string(r.host); }},
+    {"status", [](const Row& r) { return number(std::int64_t{r.status}); },
+     [](Member& m, Row& r, Pending&) {
+       std::int64_t status = 0;
+       if (!m.i64(status)) return false;
+       if (status < 0 || status > 255) return m.fail("is out of range");
+       r.status = static_cast<int>(status);
+       return true;
+     }},
+    {"outcome", [](const Row& r) { return text(outcome_name(r.outcome)); },
+     [](Member& m, Row& r, Pending&) {
+       int at = 0;
+       if (!m.one_of(kOutcomeNames, at)) return false;
+       r.outcome = static_cast<Outcome>(at);
+       return true;
+     }},
+    {"limit_hit",
+     [](const Row& r) {
+       return r.limit_hit == LimitHit::none ? Value{} : text(limit_hit_name(r.limit_hit));
+     },
+     [](Member& m, Row& r, Pending&) {
+       int at = 0;
+       if (!m.one_of(kLimitNames, at)) return false;
+       r.limit_hit = static_cast<LimitHit>(at);
+       return true;
+     }},
+    {"error", [](const Row& r) { return r.error.empty() ? Value{} : text(r.error); },
+     [](Member& m, Row& r, Pending&) {
+       std::optional<std::string> error;
+       if (!m.string(error)) return false;
+       r.error = error.value_or("");
+       return true;
+     }},
+    {"deliveries", [](const Row& r) { return number(r.deliveries); },
+     [](Member& m, Row& r, Pending&) { return m.figure(r.deliveries); }},
+    {"fuel_used", [](const Row& r) { return number(r.fuel_used); },
+     [](Member& m, Row& r, Pending&) { return m.figure(r.fuel_used); }},
+    {"seconds", [](const Row& r) { return number(r.seconds); },
+     [](Member& m, Row& r, Pending&) { return m.seconds(r.seconds); }},
+    {"wall_seconds", [](const Row& r) { return number(r.wall_seconds); },
+     [](Member& m, Row& r, Pending&) { return m.seconds(r.wall_seconds); }},
+    {"cpu_seconds", [](const Row& r) { return number(r.cpu_seconds); },
+     [](Member& m, Row& r, Pending&) { return m.seconds(r.cpu_seconds); }},
+    {"max_rss_bytes", [](const Row& r) { return number(r.max_rss_bytes); },
+     [](Member& m, Row& r, Pending&) { return m.figure(r.max_rss_bytes); }},
+    {"max_memory_usage", [](const Row& r) { return number(r.max_memory_usage); },
+     [](Member& m, Row& r, Pending&) { return m.figure(r.max_memory_usage); }},
+    {"total_memory_usage", [](const Row& r) { return number(r.total_memory_usage); },
+     [](Member& m, Row& r, Pending&) { return m.figure(r.total_memory_usage); }},
+    // A string: JSON numbers beyond 2^53 do not survive every reader.
+    {"runtime_signature",
+     [](const Row& r) {
+       return r.runtime_signature ? text(std::to_string(*r.runtime_signature)) : Value{};
+     },
+     [](Member& m, Row& r, Pending&) {
+       std::optional<std::string> signature;
+       if (!m.string(signature)) return false;
+       if (!signature) return r.runtime_signature.reset(), true;
+       if (!read_signature(*signature, r.runtime_signature.emplace()))
+         return m.fail("is not the decimal text of a 64-bit value");
+       return true;
+     }},
+};
+
+// Written only with --solutions, and then last.
+const Field kSolutionField = {
+    "solution_text", [](const Row& r) { return text(r.solution_text); },
+    [](Member& m, Row& r, Pending&) { return m.string(r.solution_text); }};
+
+std::string json_value(const Value& v) {
+  switch (v.kind) {
+  case Value::null:
+    return "null";
+  case Value::number:
+    return v.text;
+  case Value::string:
+    return json_string(v.text);
+  }
+  return "null";
+}
+
+std::string csv_value(const Value& v) {
+  if (v.text.find_first_of(",\"\n\r") == std::string::npos) return v.text;
+  std::string out = "\"";
+  for (char c : v.text)
+    out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
 }
 
 } // namespace
@@ -191,58 +344,72 @@ const char* outcome_name(Outcome outcome) {
   return kOutcomeNames[static_cast<int>(outcome)];
 }
 
+const char* limit_hit_name(LimitHit limit) {
+  return kLimitNames[static_cast<int>(limit)];
+}
+
 Seed offset_seed(const Seed& base, std::uint64_t index) {
   Seed seed = base;
   store_le64(load_le64(seed.bytes) + index, seed.bytes);
   return seed;
 }
 
-std::string row_json(const Row& r) {
-  std::string out = "{\"index\":" + std::to_string(r.index);
-  out += ",\"count\":" + std::to_string(r.batch.count);
-  out += ",\"seed\":\"" + satisfiability::format_seed_hex(r.seed) + "\"";
-  out += ",\"track\":\"" + satisfiability::write_track(r.batch.track) + "\"";
-  out += ",\"fuel_budget\":" + std::to_string(r.batch.fuel_budget);
-  out += ",\"timeout\":" + seconds_text(r.batch.timeout_ms);
-  out += ",\"host\":" + json_string(r.host);
-  out += ",\"status\":" + std::to_string(r.status);
-  out += std::string(",\"outcome\":\"") + outcome_name(r.outcome) + "\"";
-  out += ",\"error\":" + (r.error.empty() ? std::string("null") : json_string(r.error));
-  out += ",\"deliveries\":" + std::to_string(r.deliveries);
-  out += ",\"fuel_used\":" + std::to_string(r.fuel_used);
-  out += ",\"seconds\":" + shortest_number(r.seconds);
-  out += ",\"max_memory_usage\":" + std::to_string(r.max_memory_usage);
-  out += ",\"total_memory_usage\":" + std::to_string(r.total_memory_usage);
-  out += ",\"runtime_signature\":\"" + std::to_string(r.runtime_signature) + "\"";
-  if (r.solution_text) out += ",\"solution_text\":" + json_string(*r.solution_text);
+std::optional<BatchDifference> batch_difference(const Batch& a, const Batch& b) {
+  auto track = [](const Batch& x) {
+    return x.track ? satisfiability::write_track(*x.track) : std::string("an instance set");
+  };
+  auto time = [](std::int64_t ms) {
+    return ms == 0 ? std::string("none") : seconds_text(ms) + " s";
+  };
+  auto limit = [](const std::optional<std::int64_t>& v, const char* unit) {
+    return v ? std::to_string(*v) + unit : std::string("none");
+  };
+  const BatchDifference fields[] = {
+      {"tracks", track(a), track(b)},
+      {"counts", std::to_string(a.count), std::to_string(b.count)},
+      {"fuel budgets", std::to_string(a.fuel_budget), std::to_string(b.fuel_budget)},
+      {"time limits", time(a.timeout_ms), time(b.timeout_ms)},
+      {"CPU-time limits", limit(a.cpu_limit_seconds, " s"), limit(b.cpu_limit_seconds, " s")},
+      {"memory limits", limit(a.memory_limit, " bytes"), limit(b.memory_limit, " bytes")},
+      {"address-space limits", limit(a.address_space_limit, " bytes"),
+       limit(b.address_space_limit, " bytes")},
+      {"seed bases", satisfiability::format_seed_hex(a.seed_base),
+       satisfiability::format_seed_hex(b.seed_base)},
+  };
+  for (const BatchDifference& f : fields)
+    if (f.a != f.b) return f;
+  return std::nullopt;
+}
+
+std::vector<std::string> row_keys(bool solutions) {
+  std::vector<std::string> keys;
+  for (const Field& f : kFields)
+    keys.push_back(f.key);
+  if (solutions) keys.push_back(kSolutionField.key);
+  return keys;
+}
+
+std::string row_json(const Row& row) {
+  std::string out = "{";
+  for (const Field& f : kFields)
+    out += (out.size() > 1 ? ",\"" : "\"") + std::string(f.key) + "\":" + json_value(f.write(row));
+  if (row.solution_text)
+    out += ",\"" + std::string(kSolutionField.key) + "\":" + json_value(kSolutionField.write(row));
   return out + "}";
 }
 
 std::string csv_header(bool solutions) {
-  std::string header = "index,count,seed,track,fuel_budget,timeout,host,status,outcome,error,"
-                       "deliveries,fuel_used,seconds,max_memory_usage,total_memory_usage,"
-                       "runtime_signature";
-  return solutions ? header + ",solution_text" : header;
+  std::string out;
+  for (const std::string& key : row_keys(solutions))
+    out += (out.empty() ? "" : ",") + key;
+  return out;
 }
 
-std::string row_csv(const Row& r, bool solutions) {
-  std::string out = std::to_string(r.index);
-  out += "," + std::to_string(r.batch.count);
-  out += "," + satisfiability::format_seed_hex(r.seed);
-  out += "," + csv_field(satisfiability::write_track(r.batch.track));
-  out += "," + std::to_string(r.batch.fuel_budget);
-  out += "," + seconds_text(r.batch.timeout_ms);
-  out += "," + csv_field(r.host);
-  out += "," + std::to_string(r.status);
-  out += std::string(",") + outcome_name(r.outcome);
-  out += "," + csv_field(r.error);
-  out += "," + std::to_string(r.deliveries);
-  out += "," + std::to_string(r.fuel_used);
-  out += "," + shortest_number(r.seconds);
-  out += "," + std::to_string(r.max_memory_usage);
-  out += "," + std::to_string(r.total_memory_usage);
-  out += "," + std::to_string(r.runtime_signature);
-  if (solutions) out += "," + r.solution_text.value_or("");
+std::string row_csv(const Row& row, bool solutions) {
+  std::string out;
+  for (const Field& f : kFields)
+    out += (&f == kFields ? "" : ",") + csv_value(f.write(row));
+  if (solutions) out += "," + csv_value(kSolutionField.write(row));
   return out;
 }
 
@@ -254,138 +421,50 @@ bool read_row_json(std::string_view line, Row& row, std::string& error) {
     error = std::string(parse_error.message) + " at column " + std::to_string(parse_error.column);
     return false;
   }
-  RowReader in(object, error);
   row = Row{};
-  std::string seed, track, outcome, signature;
-  double timeout = 0;
-  if (!in.u64("index", row.index) || !in.u64("count", row.batch.count) || !in.text("seed", seed) ||
-      !in.text("track", track) || !in.figure("fuel_budget", row.batch.fuel_budget) ||
-      !in.real("timeout", timeout) || !in.text("host", row.host) || !in.text("outcome", outcome) ||
-      !in.figure("deliveries", row.deliveries) || !in.figure("fuel_used", row.fuel_used) ||
-      !in.real("seconds", row.seconds) || !in.figure("max_memory_usage", row.max_memory_usage) ||
-      !in.figure("total_memory_usage", row.total_memory_usage) ||
-      !in.text("runtime_signature", signature))
-    return false;
-  std::int64_t status = 0;
-  if (!in.i64("status", status)) return false;
-  if (status < 0 || status > 255) return in.fail("\"status\" is out of range");
-  row.status = static_cast<int>(status);
-  const Scalar* message = in.get("error", Scalar::string, true);
-  if (message == nullptr) return false;
-  row.error = message->string_value;
-  if (object.members.count("solution_text") > 0) {
-    std::string text;
-    if (!in.text("solution_text", text)) return false;
-    row.solution_text = std::move(text);
+  Pending pending;
+  std::size_t used = 0;
+  auto take = [&](const Field& f, bool required) {
+    auto it = object.members.find(f.key);
+    if (it == object.members.end()) {
+      if (required) error = std::string("no \"") + f.key + "\"";
+      return !required;
+    }
+    ++used;
+    Member member(f.key, it->second, error);
+    return f.read(member, row, pending);
+  };
+  for (const Field& f : kFields)
+    if (!take(f, true)) return false;
+  if (!take(kSolutionField, false)) return false;
+  if (used != object.members.size()) {
+    for (const auto& member : object.members) {
+      const std::string& key = member.first;
+      const bool known =
+          key == kSolutionField.key || std::any_of(std::begin(kFields), std::end(kFields),
+                                                   [&](const Field& f) { return key == f.key; });
+      if (!known) {
+        error = "unknown key \"" + satisfiability::forms::printable(key) + "\"";
+        return false;
+      }
+    }
   }
-  if (!in.all_used()) return false;
 
   std::string why;
-  std::optional<satisfiability::Seed> parsed_seed = satisfiability::parse_seed_hex(seed, why);
-  if (!parsed_seed) return in.fail("\"seed\": " + why);
-  row.seed = *parsed_seed;
+  std::optional<Seed> seed = satisfiability::parse_seed_hex(pending.seed, why);
+  if (!seed) return error = "\"seed\": " + why, false;
+  row.seed = *seed;
   row.batch.seed_base = offset_seed(row.seed, 0 - row.index);
-  std::optional<satisfiability::Track> parsed_track = satisfiability::read_track(track, why);
-  if (!parsed_track) return in.fail("\"track\": " + why);
-  row.batch.track = *parsed_track;
-  if (!(timeout >= 0 && timeout < 1e12)) return in.fail("\"timeout\" is out of range");
-  // A call's time, or a child's life, within the limit any --timeout can set.
-  if (!(row.seconds >= 0 && row.seconds <= kLongestSeconds))
-    return in.fail("\"seconds\" is out of range (0 to 1000000000)");
-  row.batch.timeout_ms = std::llround(timeout * 1000);
-  auto name = std::find(std::begin(kOutcomeNames), std::end(kOutcomeNames), outcome);
-  if (name == std::end(kOutcomeNames))
-    return in.fail("unknown outcome \"" + satisfiability::forms::printable(outcome) + "\"");
-  row.outcome = kOutcomes[name - std::begin(kOutcomeNames)];
-  if (!read_signature(signature, row.runtime_signature))
-    return in.fail("\"runtime_signature\" is not the decimal text of a 64-bit value");
-  if (row.index >= row.batch.count) return in.fail("\"index\" is not below \"count\"");
+  if (pending.track) {
+    std::optional<satisfiability::Track> track = satisfiability::read_track(*pending.track, why);
+    if (!track) return error = "\"track\": " + why, false;
+    row.batch.track = *track;
+  }
+  if (row.batch.track.has_value() == row.instance.has_value())
+    return error = "a row names either a \"track\" or an \"instance\", not both or neither", false;
+  row.batch.timeout_ms = std::llround(pending.timeout * 1000);
+  if (row.index >= row.batch.count) return error = "\"index\" is not below \"count\"", false;
   return true;
-}
-
-void MissingIndices::add(std::uint64_t first, std::uint64_t last) {
-  count_ += last - first + 1;
-  if (ranges_.size() < kShownRanges)
-    ranges_.push_back({first, last});
-  else
-    more_ = true;
-}
-
-std::string MissingIndices::text() const {
-  std::string out;
-  for (const auto& [first, last] : ranges_) {
-    if (!out.empty()) out += ", ";
-    out += std::to_string(first);
-    if (last > first) out += "-" + std::to_string(last);
-  }
-  return more_ ? out + ", ..." : out;
-}
-
-std::string summary_text(const Batch& batch, const std::vector<Row>& rows,
-                         const SummaryContext& context) {
-  std::vector<std::int64_t> fuel;
-  std::vector<double> seconds;
-  std::int64_t peak = 0;
-  std::size_t by_outcome[5] = {};
-  std::map<std::string, std::size_t> errors;
-  for (const Row& r : rows) {
-    ++by_outcome[static_cast<int>(r.outcome)];
-    if (r.outcome == Outcome::solved) {
-      fuel.push_back(r.fuel_used);
-      seconds.push_back(r.seconds);
-    }
-    peak = std::max(peak, r.max_memory_usage);
-    if (r.outcome == Outcome::error) ++errors[r.error];
-  }
-  std::string out;
-  out += "track:       " + satisfiability::write_track(batch.track) + "\n";
-  out += "challenges:  " + std::to_string(rows.size());
-  if (context.shard)
-    out += " (shard " + *context.shard + " of a batch of " + std::to_string(batch.count) + ")";
-  else if (rows.size() != batch.count)
-    out += " of a batch of " + std::to_string(batch.count);
-  out += "\n";
-  out += "limits:      fuel " + grouped(batch.fuel_budget) + ", time " +
-         (batch.timeout_ms == 0 ? std::string("none") : seconds_text(batch.timeout_ms) + " s") +
-         " per challenge\n";
-  std::size_t solved = by_outcome[static_cast<int>(Outcome::solved)];
-  out += formatted("solved:      %zu/%zu (%.1f%%)\n", solved, rows.size(),
-                   rows.empty() ? 0.0 : 100.0 * static_cast<double>(solved) / rows.size());
-  out += "outcomes:   ";
-  for (int o = 0; o < 5; ++o)
-    out += std::string(" ") + std::to_string(by_outcome[o]) + " " + kOutcomeNames[o] +
-           (o < 4 ? "," : "\n");
-  if (fuel.empty()) {
-    out += "fuel used:   (none solved)\nseconds:     (none solved)\n";
-  } else {
-    out += "fuel used:   median " + grouped(percentile(fuel, 0.5)) + ", p90 " +
-           grouped(percentile(fuel, 0.9)) + ", max " + grouped(percentile(fuel, 1.0)) +
-           " (solved)\n";
-    out += formatted("seconds:     median %.4f, p90 %.4f (solved)\n", percentile(seconds, 0.5),
-                     percentile(seconds, 0.9));
-  }
-  out += "peak memory: " + human_bytes(static_cast<double>(peak)) + "\n";
-  if (context.wall_seconds) out += formatted("wall time:   %.2f s\n", *context.wall_seconds);
-  // A row's error is text from elsewhere (a module, a file of rows): it is quoted as every
-  // message quotes what it was given.
-  for (const auto& [why, n] : errors)
-    out += "error:       " + std::to_string(n) + " " +
-           satisfiability::forms::printable(why, kQuotedError) + "\n";
-  if (context.missing.count() != 0)
-    out += "missing:     " + std::to_string(context.missing.count()) + " of " +
-           std::to_string(batch.count) + ": " + context.missing.text() + "\n";
-  if (context.interrupted)
-    out += "interrupted: by " + *context.interrupted +
-           "; the challenges still running were "
-           "ended and are not counted\n";
-  return out;
-}
-
-std::vector<PlotPoint> plot_points(const std::vector<Row>& rows) {
-  std::vector<PlotPoint> points;
-  for (const Row& r : rows)
-    points.push_back({r.outcome == Outcome::solved, static_cast<double>(r.fuel_used), r.seconds});
-  return points;
 }
 
 } // namespace kel::host

@@ -1,54 +1,35 @@
-// The children of kel bench: each challenge of a batch is generated and solved in a child
-// process of its own (fork, then the same call as kel solve, the figures sent back through a
-// pipe), a given number at a time.
-//
-// The parent owns every child: it ends a child that runs past the time limit, each child asks
-// the kernel to end it when the parent dies, and SIGINT or SIGTERM make the parent end the
-// running children and return what finished. Each row is handed on as its child finishes, so a
-// batch stopped at any point keeps every finished row.
+// The challenges of a batch through each of its settings: every challenge of the shard goes
+// through every setting, one child each (bench_child.h), the settings of one challenge one
+// after the other so that a batch stopped early has compared them on the same challenges; each
+// row is written as its child ends, so a batch stopped at any point keeps every finished row.
 #pragma once
 
-#include "host/bench_rows.h"
-#include "host/lib/module.h"
+#include "host/bench_plan.h"
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace kel::host {
 
-// What one run of kel bench solves: the batch, or the shard of it whose indices are first,
-// first + step, ...
-struct Plan {
-  Batch batch;
-  std::uint64_t first = 0;
-  std::uint64_t step = 1;
-  std::int64_t jobs = 1;  // children running at a time
-  bool solutions = false; // the children send the Solution text of their last delivery
-  std::string host;       // the rows' host name
-
-  // How many challenges the shard holds.
-  std::uint64_t size() const {
-    return first < batch.count ? (batch.count - first - 1) / step + 1 : 0;
-  }
+// Where the rows go, each as its child ends.
+struct RowSink {
+  std::function<std::string(const Row&)> line; // a row's line on standard output; none: no rows
+  int file = -1;         // --rows FILE, opened for appending: every row as a JSON line
+  std::string file_name; // as errors name it
 };
 
 struct BatchRun {
-  std::vector<Row> rows;  // in the order the children finished
-  int interrupted_by = 0; // the signal (SIGINT, SIGTERM) that stopped the run early, or 0
+  std::vector<std::vector<Row>> rows; // by setting, in the order the children ended
+  int interrupted_by = 0;             // the signal (SIGINT, SIGTERM) that stopped the run, or 0
 };
 
-// How the rows reach standard output, each as its child finishes.
-struct RowOutput {
-  std::string header;                          // written first, when not empty
-  std::function<std::string(const Row&)> line; // a row's line, newline included; none: no rows
-};
-
-// Runs every challenge of `plan` through `module`, each in a child, and writes each finished
-// row as `output` says. Whatever leaves the run early (a write that fails, a fork or pipe that
-// fails, memory that runs out) ends the running children first. A progress line goes to
-// standard error when that is a terminal.
-BatchRun run_batch(const Module& module, const Plan& plan, const RowOutput& output);
+// Runs the plan's challenges through its settings. `held(setting, index)` passes over what
+// earlier rows already hold; `expected(row)` gives a row's expected status before it is written.
+BatchRun run_batch(const Plan& plan, const RowSink& sink,
+                   const std::function<bool(std::size_t, std::uint64_t)>& held,
+                   const std::function<std::optional<Satisfiability>(const Row&)>& expected);
 
 } // namespace kel::host

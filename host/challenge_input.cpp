@@ -1,5 +1,6 @@
 #include "host/challenge_input.h"
 
+#include "host/byte_source.h"
 #include "host/options.h"
 #include "kel-challenges/src/satisfiability/text_forms/dimacs.h"
 #include "kel-challenges/src/satisfiability/text_forms/json_forms.h"
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace kel::host {
 
@@ -67,24 +69,51 @@ std::string read_input_file(const std::string& path, const std::string& what,
 
 namespace {
 
-// Opens `path` (`-`: standard input) and hands the stream to `read`, a streaming reader, within
-// the budget of `memory_limit` bytes (negative: none).
+// Opens `path` (`-`: standard input) through its decompressor and hands the stream to `read`, a
+// streaming reader, within the budget of `memory_limit` bytes (negative: none). Null with
+// `error` set when it cannot; `over_budget` then says whether the budget stopped it.
 template <typename Read>
-Challenge read_challenge_file(const std::string& option, const std::string& path,
-                              std::int64_t memory_limit, Read read) {
-  const std::string name = option + " " + shown_path(path);
-  std::FILE* in = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
-  if (in == nullptr) input_error(name + ": cannot open: " + std::strerror(errno));
+std::optional<Challenge> read_through_source(const std::string& path, std::int64_t memory_limit,
+                                             std::string& error, bool& over_budget, Read read) {
+  over_budget = false;
+  std::unique_ptr<ByteSource> source = ByteSource::open(path, error);
+  if (!source) return std::nullopt;
+  std::FILE* in = source->stream();
+  if (in == nullptr) {
+    error = "cannot read: out of memory";
+    return std::nullopt;
+  }
   satisfiability::ReadBudget budget;
   if (memory_limit >= 0) budget.max_bytes = static_cast<std::uint64_t>(memory_limit);
-  std::string error;
   errno = 0;
   std::optional<Challenge> challenge = read(in, error, &budget);
   const int read_errno = errno;
-  const bool failed = std::ferror(in) != 0;
-  if (in != stdin) std::fclose(in);
-  if (failed) input_error(name + ": cannot read: " + std::strerror(read_errno));
-  if (!challenge && budget.exhausted)
+  // The decoder's own words say what is wrong with compressed data, before the reader's.
+  if (source->failed()) {
+    error = source->error();
+    return std::nullopt;
+  }
+  if (std::ferror(in) != 0) {
+    error = std::string("cannot read: ") + std::strerror(read_errno);
+    return std::nullopt;
+  }
+  over_budget = !challenge && budget.exhausted;
+  return challenge;
+}
+
+Challenge read_challenge_file(const std::string& option, const std::string& path,
+                              std::int64_t memory_limit, bool dimacs) {
+  const std::string name = option + " " + shown_path(path);
+  std::string error;
+  bool over_budget = false;
+  std::optional<Challenge> challenge =
+      dimacs ? read_dimacs_file(path, memory_limit, error, over_budget)
+             : read_through_source(
+                   path, memory_limit, error, over_budget,
+                   [](std::FILE* in, std::string& why, satisfiability::ReadBudget* budget) {
+                     return satisfiability::read_challenge_record(in, why, budget);
+                   });
+  if (!challenge && over_budget)
     throw ExitError{exit_refused, name + ": " + error + " (--memory-limit)"};
   if (!challenge) input_error(name + ": " + error);
   return std::move(*challenge);
@@ -92,22 +121,23 @@ Challenge read_challenge_file(const std::string& option, const std::string& path
 
 } // namespace
 
+std::optional<Challenge> read_dimacs_file(const std::string& path, std::int64_t memory_limit,
+                                          std::string& error, bool& over_budget) {
+  return read_through_source(
+      path, memory_limit, error, over_budget,
+      [](std::FILE* in, std::string& why, satisfiability::ReadBudget* budget) {
+        return satisfiability::read_dimacs(in, why, budget);
+      });
+}
+
 Challenge load_challenge(const ChallengeOptions& options, std::int64_t memory_limit) {
   Activity activity("reading the challenge");
   if (!options.challenge_file.empty()) {
-    return read_challenge_file(
-        "--challenge", options.challenge_file, memory_limit,
-        [](std::FILE* in, std::string& error, satisfiability::ReadBudget* budget) {
-          return satisfiability::read_challenge_record(in, error, budget);
-        });
+    return read_challenge_file("--challenge", options.challenge_file, memory_limit, false);
   }
   if (!options.dimacs_file.empty()) {
     Seed seed = seed_option("--seed", options.seed_hex);
-    Challenge challenge = read_challenge_file(
-        "--dimacs", options.dimacs_file, memory_limit,
-        [](std::FILE* in, std::string& error, satisfiability::ReadBudget* budget) {
-          return satisfiability::read_dimacs(in, error, budget);
-        });
+    Challenge challenge = read_challenge_file("--dimacs", options.dimacs_file, memory_limit, true);
     challenge.seed = seed;
     return challenge;
   }

@@ -1,6 +1,7 @@
 // Where a subcommand takes its challenge from: a keyed JSON record (--challenge FILE, `-` for
 // standard input), a DIMACS file (--dimacs FILE, with --seed as the solver's seed), or the
-// generator (--seed HEX64 --track TRACK). Shared by `kel solve` and `kel verify`.
+// generator (--seed HEX64 --track TRACK). Shared by `kel solve` and `kel verify`. Files may be
+// compressed (gzip, xz, bzip2, zstd: byte_source.h), as `kel bench --instances` reads them.
 #pragma once
 
 #include "host/cli.h"
@@ -27,6 +28,13 @@ void add_challenge_options(CLI::App& command, ChallengeOptions& options);
 // bytes a clause, 4 a literal; negative: no limit), or the ExitError has status 3.
 satisfiability::Challenge load_challenge(const ChallengeOptions& options,
                                          std::int64_t memory_limit = -1);
+
+// Reads a DIMACS file (`-`: standard input), plain or compressed, holding at most `memory_limit`
+// bytes for its clauses (negative: no limit). Null with `error` set (one line, without the
+// file's name) when it cannot; `over_budget` then says whether the limit stopped it.
+std::optional<satisfiability::Challenge> read_dimacs_file(const std::string& path,
+                                                          std::int64_t memory_limit,
+                                                          std::string& error, bool& over_budget);
 
 // Reads a whole file (`-`: standard input) of at most `max_bytes` bytes; an unreadable or longer
 // file is an ExitError naming `what`.

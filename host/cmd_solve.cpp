@@ -6,9 +6,11 @@
 #include "host/options.h"
 #include "host/output_file.h"
 #include "host/seconds_text.h"
+#include "host/solve_capture.h"
 #include "host/solve_report.h"
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -35,50 +37,16 @@ struct SolveOptions {
   ModuleOption module;
 };
 
-// The offset of the first byte that does not belong to a well-formed UTF-8 sequence (RFC 3629:
-// no overlong forms, no surrogates, nothing past U+10FFFF), or npos when there is none.
-std::size_t first_non_utf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    if (b < 0x80) {
-      ++i;
-      continue;
-    }
-    // The length of the sequence and the range of its second byte, which excludes the overlong
-    // forms, the surrogates and what lies past U+10FFFF.
-    std::size_t n = 0;
-    unsigned char low = 0x80, high = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) {
-      n = 2;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      n = 3;
-      if (b == 0xE0) low = 0xA0;
-      if (b == 0xED) high = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      n = 4;
-      if (b == 0xF0) low = 0x90;
-      if (b == 0xF4) high = 0x8F;
-    } else {
-      return i;
-    }
-    if (text.size() - i < n) return i;
-    const auto second = static_cast<unsigned char>(text[i + 1]);
-    if (second < low || second > high) return i;
-    for (std::size_t k = 2; k < n; ++k)
-      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return i;
-    i += n;
-  }
-  return std::string_view::npos;
-}
-
 // --timeout: a real-time timer armed around each call. The module cannot be interrupted
 // otherwise, so the handler ends the process: standard output holds nothing unwritten then,
 // since every call starts with it flushed.
 char timeout_line[160];
 std::size_t timeout_line_size = 0;
 
+bool reporting_cut_short_calls = false; // --format json or competition
+
 extern "C" void on_timeout(int) {
+  if (reporting_cut_short_calls) write_timeout_report();
   [[maybe_unused]] ssize_t n = write(STDERR_FILENO, timeout_line, timeout_line_size);
   _exit(exit_timeout);
 }
@@ -108,28 +76,51 @@ int run_solve(const SolveOptions& options) {
   std::int64_t memory_limit =
       options.memory_limit.empty() ? -1 : integer_option("--memory-limit", options.memory_limit, 0);
   std::optional<std::string> hyperparameters;
-  if (options.hyperparameters_option->count() > 0) {
-    // The module takes the text as UTF-8 without checking it: the host guarantees it.
-    std::size_t bad = first_non_utf8(options.hyperparameters);
-    if (bad != std::string_view::npos) {
-      char byte[8];
-      std::snprintf(
-          byte, sizeof byte, "0x%02X",
-          static_cast<unsigned>(static_cast<unsigned char>(options.hyperparameters[bad])));
-      input_error("--hyperparameters: not UTF-8: byte " + std::to_string(bad + 1) + " (" + byte +
-                  ") does not begin a well-formed sequence");
-    }
-    hyperparameters = options.hyperparameters;
-  }
+  if (options.hyperparameters_option->count() > 0)
+    hyperparameters = hyperparameters_option("--hyperparameters", options.hyperparameters);
   satisfiability::Challenge challenge = load_challenge(options.challenge, memory_limit);
   std::unique_ptr<Module> module = options.module.load();
   set_memory_limit(memory_limit);
 
+  const bool competition = options.format == "competition";
+  reporting_cut_short_calls = options.format != "text";
+  std::chrono::steady_clock::time_point call_start;
+  if (reporting_cut_short_calls) {
+    // The text format keeps the module's own signature line; the others say the same in their
+    // own form.
+    capture_module_output([&](const std::string& captured) {
+      const std::size_t at = captured.find("Runtime signature: ");
+      const bool exhausted = at != std::string::npos;
+      if (competition) {
+        if (!exhausted) return std::string("s UNKNOWN\n");
+        const std::size_t end = captured.find('\n', at);
+        return "s UNKNOWN\nc " + captured.substr(at, end == std::string::npos ? end : end - at) +
+               "\n";
+      }
+      // A refused allocation has its line on standard error, and nothing here.
+      if (!exhausted) return std::string();
+      const double seconds =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - call_start).count();
+      return json_cut_short_report("fuel", fuel, module->counters(), seconds) + "\n";
+    });
+  }
+
   bool all_succeeded = true;
   for (std::int64_t call = 1; call <= repeat; ++call) {
-    if (timeout > 0) arm_timeout(timeout, call, repeat);
+    if (timeout > 0) {
+      if (reporting_cut_short_calls)
+        set_timeout_report(competition
+                               ? std::string("s UNKNOWN\n")
+                               : json_cut_short_report("timeout", fuel, std::nullopt,
+                                                       static_cast<double>(timeout) / 1000) +
+                                     "\n");
+      arm_timeout(timeout, call, repeat);
+    }
+    if (reporting_cut_short_calls) start_capture();
+    call_start = std::chrono::steady_clock::now();
     SolveResult result = solve_once(*module, challenge, hyperparameters, fuel);
     if (timeout > 0) set_timer(0);
+    if (reporting_cut_short_calls) stop_capture();
     Activity activity("building the report");
     all_succeeded = all_succeeded && result.succeeded();
     if (options.format == "json") {

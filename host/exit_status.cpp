@@ -36,10 +36,13 @@ constexpr Meaning kMeanings[] = {
     {exit_unsatisfied, "check-module", "a check failed (its line says FAIL)"},
     {exit_usage, "kel", "usage or input error"},
     {exit_usage, "solve verify generate help", "usage or input error"},
-    {exit_usage, "bench", "usage or input error, or a child process could not be started"},
+    {exit_usage, "bench",
+     "usage or input error (an instance set, expected statuses or --resume rows that cannot be "
+     "taken), or a child process could not be started"},
     {exit_usage, "report",
-     "usage or input error: rows of different batches, an index twice, a line that is not a row "
-     "(but for a last line cut short, skipped unless --strict)"},
+     "usage or input error: rows of different batches, or of different settings without "
+     "--compare, an index twice, a line that is not a row (but for a last line cut short, "
+     "skipped unless --strict)"},
     {exit_usage, "check-module",
      "usage error, or a file that does not load, is not a kel module or lacks an export"},
     {exit_refused, "kel", "refused allocation or out of memory"},
@@ -51,16 +54,19 @@ constexpr Meaning kMeanings[] = {
     {exit_unwritten, "solve verify report check-module", "output not written"},
     {exit_unwritten, "generate", "output not written (FILE is then left as it was)"},
     {exit_unwritten, "bench",
-     "output not written (a --plot FILE that cannot be made is found before the first child "
-     "starts)"},
+     "output not written (a --plot, --scatter or --summary FILE that cannot be made is found "
+     "before the first child starts; --rows FILE or the label cache could not be written)"},
     {exit_competition_satisfied, "kel", "kel solve --format competition: satisfied"},
     {exit_competition_satisfied, "solve",
      "with --format competition: satisfied (0 is then not satisfied)"},
     {exit_exhausted, "kel", "fuel exhausted"},
     {exit_exhausted, "solve",
-     "fuel exhausted: the module ended the process after printing its runtime signature"},
+     "fuel exhausted: the module ended the process after printing its runtime signature (with "
+     "--format json or competition, kel reports it in that form)"},
     {exit_timeout, "kel", "kel solve's --timeout ran out"},
-    {exit_timeout, "solve", "--timeout ran out (one line on standard error)"},
+    {exit_timeout, "solve",
+     "--timeout ran out (one line on standard error; with --format json or competition, the "
+     "call's report on standard output)"},
     {exit_signalled, "kel",
      "stopped by SIGINT or SIGTERM (kel bench after its summary; while -o or --plot is written, "
      "its temporary file removed)"},

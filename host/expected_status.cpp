@@ -308,7 +308,7 @@ std::optional<ExpectedStatuses::Found> ExpectedStatuses::find(std::string_view h
                                                               const std::string& path,
                                                               std::string& conflict) const {
   const auto by_hash = by_hash_.find(lower(hash));
-  const auto by_path = by_path_.find(normal_absolute_path(path));
+  const auto by_path = path.empty() ? by_path_.end() : by_path_.find(normal_absolute_path(path));
   const bool hash_known = by_hash != by_hash_.end();
   const bool path_known = by_path != by_path_.end();
   if (hash_known && path_known && by_hash->second.status != by_path->second.status) {

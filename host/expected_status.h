@@ -46,7 +46,8 @@ public:
     std::string where; // "FILE:LINE" of the entry
   };
   // The status of the instance with content hash `hash` (lower-case hex) read from `path`: by
-  // its hash, else by its path; none when the table holds neither. When both are held and
+  // its hash, else by its path (an empty path, as of a generated challenge, matches none); none
+  // when the table holds neither. When both are held and
   // disagree, none, with `conflict` naming both entries.
   std::optional<Found> find(std::string_view hash, const std::string& path,
                             std::string& conflict) const;

@@ -1,5 +1,6 @@
 // kel: runs, generates, verifies and benchmarks satisfiability challenges through a solver
 // module, the way a host runtime drives it.
+#include "host/bench_child.h"
 #include "host/cli.h"
 #include "host/output_file.h"
 #include "host/usage.h"
@@ -118,6 +119,9 @@ int main(int argc, char** argv) {
   // Under a tight address-space limit the command line itself may not fit (CLI11 builds every
   // subcommand's options first).
   try {
+    // A child of kel bench started afresh under an address-space limit (bench_child.h).
+    if (argc > 1 && std::string_view(argv[1]) == kel::host::kSolveChildWord)
+      return kel::host::solve_child_main(argc, argv);
     return run(argc, argv);
   } catch (const std::bad_alloc&) {
     return out_of_memory();

@@ -7,12 +7,68 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdio>
+#include <string_view>
 
 namespace kel::host {
 
 using satisfiability::Seed;
 using satisfiability::Track;
 using satisfiability::forms::printable;
+
+namespace {
+
+// The offset of the first byte that does not belong to a well-formed UTF-8 sequence (RFC 3629:
+// no overlong forms, no surrogates, nothing past U+10FFFF), or npos when there is none.
+std::size_t first_non_utf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    // The length of the sequence and the range of its second byte, which excludes the overlong
+    // forms, the surrogates and what lies past U+10FFFF.
+    std::size_t n = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) {
+      n = 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      n = 3;
+      if (b == 0xE0) low = 0xA0;
+      if (b == 0xED) high = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      n = 4;
+      if (b == 0xF0) low = 0x90;
+      if (b == 0xF4) high = 0x8F;
+    } else {
+      return i;
+    }
+    if (text.size() - i < n) return i;
+    const auto second = static_cast<unsigned char>(text[i + 1]);
+    if (second < low || second > high) return i;
+    for (std::size_t k = 2; k < n; ++k)
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return i;
+    i += n;
+  }
+  return std::string_view::npos;
+}
+
+} // namespace
+
+std::string hyperparameters_option(const std::string& option, const std::string& text) {
+  // The module takes the text as UTF-8 without checking it: the host guarantees it.
+  const std::size_t bad = first_non_utf8(text);
+  if (bad != std::string_view::npos) {
+    char byte[8];
+    std::snprintf(byte, sizeof byte, "0x%02X",
+                  static_cast<unsigned>(static_cast<unsigned char>(text[bad])));
+    input_error(option + ": not UTF-8: byte " + std::to_string(bad + 1) + " (" + byte +
+                ") does not begin a well-formed sequence");
+  }
+  return text;
+}
 
 Seed seed_option(const std::string& option, const std::string& hex) {
   if (hex.empty()) return Seed{};

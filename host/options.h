@@ -25,6 +25,10 @@ std::int64_t seconds_option(const std::string& option, const std::string& text);
 // A track from its key=value text, or an ExitError naming `option`.
 satisfiability::Track track_option(const std::string& option, const std::string& text);
 
+// A hyperparameters text given to `option`, which must be UTF-8 (the module reads it as such
+// without checking), or an ExitError naming the first byte that is not.
+std::string hyperparameters_option(const std::string& option, const std::string& text);
+
 // One shard of a batch: the challenges whose index i has i mod count = index.
 struct Shard {
   std::uint64_t index = 0;

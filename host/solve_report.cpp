@@ -47,7 +47,9 @@ std::string json_report(const SolveResult& r) {
   const CallOutcome& o = r.outcome;
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.6f", o.seconds);
-  std::string out = "{\"deliveries\":" + std::to_string(o.deliveries);
+  const char* outcome = o.error ? "error" : r.satisfied ? "solved" : "unsolved";
+  std::string out = std::string("{\"outcome\":\"") + outcome + "\"";
+  out += ",\"deliveries\":" + std::to_string(o.deliveries);
   out += ",\"solution\":" + (o.last_delivery ? "\"" + bits_of(*o.last_delivery) + "\"" : "null");
   out += ",\"solution_text\":" +
          (o.last_delivery ? json_string(solution_text_of(*o.last_delivery)) : "null");
@@ -64,6 +66,30 @@ std::string json_report(const SolveResult& r) {
   out += ",\"host_outstanding_bytes\":" + number(o.host_outstanding_bytes);
   out += std::string(",\"seconds\":") + seconds + "}";
   return out;
+}
+
+std::string json_cut_short_report(const char* outcome, std::int64_t budget,
+                                  const std::optional<Counters>& counters, double seconds) {
+  auto known = [&](std::int64_t Counters::*field) {
+    return counters ? number((*counters).*field) : std::string("null");
+  };
+  std::string out = std::string("{\"outcome\":\"") + outcome + "\"";
+  out += ",\"deliveries\":null,\"solution\":null,\"solution_text\":null,\"satisfied\":null";
+  out += ",\"error\":null,\"fuel_budget\":" + number(budget);
+  // An exhausted budget is spent whole; the counter has gone below zero by then.
+  const bool exhausted = std::string(outcome) == "fuel";
+  out += ",\"fuel_remaining\":" + std::string(exhausted ? "0" : "null");
+  out += ",\"fuel_used\":" + (exhausted ? number(budget) : std::string("null"));
+  out +=
+      ",\"runtime_signature\":" +
+      (counters ? "\"" + std::to_string(counters->runtime_signature) + "\"" : std::string("null"));
+  out += ",\"total_memory_usage\":" + known(&Counters::total_memory_usage);
+  out += ",\"curr_memory_usage\":" + known(&Counters::curr_memory_usage);
+  out += ",\"max_memory_usage\":" + known(&Counters::max_memory_usage);
+  out += ",\"host_allocated_bytes\":null,\"host_outstanding_bytes\":null";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6f", seconds);
+  return out + ",\"seconds\":" + text + "}";
 }
 
 std::string text_report(const SolveResult& r) {

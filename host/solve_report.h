@@ -30,8 +30,14 @@ struct SolveResult {
 SolveResult solve_once(const Module& module, const satisfiability::Challenge& challenge,
                        const std::optional<std::string>& hyperparameters, std::int64_t budget);
 
-// The fields of `kel solve --format json`, one object, no trailing newline.
+// The fields of `kel solve --format json`, one object, no trailing newline; its "outcome" is
+// "solved", "unsolved" or "error".
 std::string json_report(const SolveResult& result);
+// The same object for a call that did not return: `outcome` "fuel" (the module ended the
+// process on an exhausted budget) or "timeout", with what is known of it (the counters, when
+// they could be read; the signature; the seconds so far) and null for the rest.
+std::string json_cut_short_report(const char* outcome, std::int64_t budget,
+                                  const std::optional<Counters>& counters, double seconds);
 // The human summary, several lines, each ending in a newline.
 std::string text_report(const SolveResult& result);
 // "s SATISFIABLE" and the "v ... 0" lines, or "s UNKNOWN".

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace kel::host {
 
@@ -209,11 +211,17 @@ std::string y_axis(const Frame& frame, const ValueAxis& axis, const std::string&
   return s + "</g>\n";
 }
 
+constexpr const char* kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+
+// The root element's start, of a document `width` by `height`.
+std::string svg_start(double width, double height) {
+  return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + num(width) + "\" height=\"" +
+         num(height) + "\" viewBox=\"0 0 " + num(width) + " " + num(height) +
+         "\" font-family=\"sans-serif\">\n";
+}
+
 std::string document_start(double width, double height, const std::string& title) {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
-         num(width) + "\" height=\"" + num(height) + "\" viewBox=\"0 0 " + num(width) + " " +
-         num(height) + "\" font-family=\"sans-serif\">\n" +
+  return kDeclaration + svg_start(width, height) +
          "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n" +
          text_at(width / 2, 28, xml_text(title), "middle", 15,
                  " font-weight=\"bold\" class=\"title\"");
@@ -375,6 +383,26 @@ std::string scatter_chart_svg(const ScatterChart& chart) {
     s += legend_entry(frame.x1 + 24, y + 22, "#a00", true, false,
                       "limit: " + xml_text(short_number(*chart.limit) + " " + chart.resource));
   return s + "</g>\n</svg>\n";
+}
+
+std::string side_by_side_svg(const std::vector<std::string>& charts) {
+  // Each chart is one of this file's documents: the declaration, then its root element, whose
+  // width and height come first. The root becomes a nested <svg> placed at its x offset.
+  double width = 0, height = 0;
+  std::string body;
+  for (const std::string& chart : charts) {
+    std::string element = chart.substr(chart.find("<svg "));
+    const auto attribute = [&](const char* name) {
+      const std::size_t at = element.find(std::string(" ") + name + "=\"");
+      return std::strtod(element.c_str() + at + std::strlen(name) + 3, nullptr);
+    };
+    const double w = attribute("width"), h = attribute("height");
+    element.insert(4, " x=\"" + num(width) + "\"");
+    body += element;
+    width += w;
+    height = std::max(height, h);
+  }
+  return kDeclaration + svg_start(width, height) + body + "</svg>\n";
 }
 
 } // namespace kel::host

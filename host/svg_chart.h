@@ -51,4 +51,8 @@ struct ScatterChart {
 
 std::string scatter_chart_svg(const ScatterChart& chart);
 
+// Charts made by the two functions above, side by side from left to right in one document, each
+// keeping its own size and coordinates.
+std::string side_by_side_svg(const std::vector<std::string>& charts);
+
 } // namespace kel::host

@@ -182,8 +182,8 @@ private:
   int fds_[2] = {-1, -1};
 };
 
-// 32 challenges of some 50 ms each, four at a time, rows of about 450 bytes: some twenty fill
-// the pipe, and children keep ending while the bench waits to write the next.
+// 32 challenges of some 50 ms each, four at a time, rows of about 900 bytes: some ten fill the
+// pipe, and children keep ending while the bench waits to write the next.
 const std::vector<std::string> kSteadyBatch = {
     "bench",   "--track",  "num_variables=40000,clauses_to_variables_ratio=3000",
     "--count", "32",       "--jobs",
@@ -207,7 +207,10 @@ TEST(KelBenchLifecycle, RowsReachAReaderThatIsSlowToTakeThemWhole) {
   const std::string out = reader.read_all();
   KelRun run = kel.wait();
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "");
+  // Nothing but the summary, which comes once the rows are out.
+  EXPECT_EQ(run.err.rfind("track:", 0), 0u) << run.err;
+  EXPECT_NE(run.err.find("\nsolved:      32/32 (100.0%)\n"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("kel:"), std::string::npos) << run.err;
   std::vector<std::string> rows = lines_of(out);
   ASSERT_EQ(rows.size(), 32u) << out;
   for (const std::string& row : rows)

@@ -241,7 +241,8 @@ TEST(KelSolve, JsonReportOfRepeatedCalls) {
   ASSERT_EQ(run.status, 0) << run.err;
   std::vector<std::string> lines = lines_of(run.out);
   ASSERT_EQ(lines.size(), 3u) << run.out;
-  const char* keys[] = {"deliveries",
+  const char* keys[] = {"outcome",
+                        "deliveries",
                         "solution",
                         "solution_text",
                         "satisfied",
@@ -262,6 +263,7 @@ TEST(KelSolve, JsonReportOfRepeatedCalls) {
     EXPECT_EQ(f.size(), std::size(keys)) << line;
     for (const char* key : keys)
       EXPECT_EQ(f.count(key), 1u) << key;
+    EXPECT_EQ(f["outcome"], "solved");
     EXPECT_EQ(f["satisfied"], "true");
     EXPECT_EQ(f["error"], "null");
     EXPECT_GE(std::stoi(f["deliveries"]), 1);
@@ -320,24 +322,51 @@ TEST(KelSolve, GeneratedChallengeIsTheOneItsDimacsFormHolds) {
 }
 
 // The module ends the process on an exhausted budget: nothing printed before the call is lost
-// or repeated, and the signature line is the only output.
+// or repeated, and the status is 87 in every format. The text format keeps the module's own
+// signature line; json and competition say the same in their own form, and nothing else.
 TEST(KelSolve, ExhaustedBudgetEndsWith87) {
-  for (const char* format : {"json", "text"}) {
-    KelRun run = run_kel(
-        {"solve", "--dimacs", easy_file(), "--fuel", "0", "--repeat", "2", "--format", format});
-    EXPECT_EQ(run.status, 87) << format;
-    EXPECT_TRUE(std::regex_match(run.out, std::regex("\nRuntime signature: [0-9]+\n")))
-        << format << ": " << run.out;
-  }
+  const std::vector<std::string> solve = {"solve", "--dimacs", easy_file(), "--fuel",
+                                          "0",     "--repeat", "2"};
+  auto with_format = [&](const char* format) {
+    std::vector<std::string> args = solve;
+    args.insert(args.end(), {"--format", format});
+    return run_kel(args);
+  };
+  KelRun text = with_format("text");
+  EXPECT_EQ(text.status, 87);
+  EXPECT_TRUE(std::regex_match(text.out, std::regex("\nRuntime signature: [0-9]+\n"))) << text.out;
+  const std::string signature = text.out.substr(text.out.rfind(' ') + 1);
+
+  KelRun competition = with_format("competition");
+  EXPECT_EQ(competition.status, 87);
+  // The budget of 0 ends the first call in the same place every time: the same signature.
+  EXPECT_EQ(competition.out, "s UNKNOWN\nc Runtime signature: " + signature);
+
+  KelRun json = with_format("json");
+  EXPECT_EQ(json.status, 87);
+  std::vector<std::string> lines = lines_of(json.out);
+  ASSERT_EQ(lines.size(), 1u) << json.out;
+  Fields f = parse_flat_object(lines[0]);
+  EXPECT_EQ(f["outcome"], "fuel");
+  EXPECT_EQ(f["runtime_signature"] + "\n", signature);
+  EXPECT_EQ(f["fuel_budget"], "0");
+  EXPECT_EQ(f["deliveries"], "null") << "not known: the call did not return";
+  EXPECT_EQ(f["satisfied"], "null");
+
   KelRun bench = run_kel({"bench", "--track", "num_variables=5,clauses_to_variables_ratio=1000",
                           "--count", "2", "--fuel", "0", "--format", "csv"});
   EXPECT_EQ(bench.status, 0) << bench.err;
   std::vector<std::string> rows = lines_of(bench.out);
   ASSERT_EQ(rows.size(), 3u) << bench.out;
   for (std::size_t i = 1; i < rows.size(); ++i) {
-    EXPECT_NE(rows[i].find(",87,fuel,,"), std::string::npos) << rows[i];
+    Fields row = csv_record(rows[0], rows[i]);
+    EXPECT_EQ(row["status"], "87");
+    EXPECT_EQ(row["outcome"], "fuel");
+    EXPECT_EQ(row["limit_hit"], "fuel");
+    EXPECT_EQ(row["error"], "");
+    EXPECT_EQ(row["deliveries"], "") << "not known, so empty: never 0";
     // The signature the module printed before ending the child is kept.
-    EXPECT_TRUE(std::regex_search(rows[i], std::regex(",[1-9][0-9]*$"))) << rows[i];
+    EXPECT_TRUE(std::regex_match(row["runtime_signature"], std::regex("[1-9][0-9]*"))) << rows[i];
   }
 }
 
@@ -346,6 +375,8 @@ TEST(KelVerify, SaysSatisfiedOrNamesTheFirstUnsatisfiedClause) {
   const std::string good = solution_text({0, 1, 0});
   const std::string bad = solution_text({0, 0, 1});
   const std::string good_file = temp_file("good.sol", good + "\n");
+  // Another solver's output, as the SAT competitions define it.
+  const std::string model = temp_file("model.txt", "c a solver\ns SATISFIABLE\nv -1 2\nv -3 0\n");
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -378,6 +409,28 @@ TEST(KelVerify, SaysSatisfiedOrNamesTheFirstUnsatisfiedClause) {
        "",
        "--solution -: longer than"},
       {"missing file", {"--solution", "@/nonexistent/s"}, "", 2, "", "cannot open"},
+      {"a competition model", {"--solution", "@" + model}, "", 0, "satisfied\n", nullptr},
+      {"a 0/1 string", {"--solution", "010"}, "", 0, "satisfied\n", nullptr},
+      {"a 0/1 string that does not satisfy",
+       {"--solution", "001"},
+       "",
+       1,
+       "not satisfied: 2 of 3 clauses unsatisfied; the first is clause 2: 1 2 0\n",
+       nullptr},
+      // Variable 1 is not given: its literal -1 satisfies nothing.
+      {"a partial model",
+       {"--solution", "@-"},
+       "v 2 0\n",
+       1,
+       "not satisfied: 1 of 3 clauses unsatisfied; the first is clause 1: -1 0 (2 variables not "
+       "given, whose literals satisfy nothing)\n",
+       nullptr},
+      {"an answer without a model",
+       {"--solution", "@-"},
+       "s UNKNOWN\n",
+       2,
+       "",
+       "--solution @-: line 1: the solver's answer is 's UNKNOWN': it gives no model to check"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"verify", "--dimacs", cnf};
@@ -415,12 +468,16 @@ TEST(KelBench, CsvRowsFollowTheSeedsAndTheJobCountChangesNothing) {
                           "--count", "4", "--seed-base", base, "--jobs", jobs, "--format", "csv",
                           "--fuel", "100000000", "--module", KEL_PLAIN_MODULE});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "") << "no progress line when standard error is not a terminal";
+    // The summary, once the rows are out; no progress line when it is not a terminal.
+    EXPECT_EQ(run.err.rfind("track:       num_variables=8,", 0), 0u) << run.err;
+    EXPECT_EQ(run.err.find('\r'), std::string::npos) << run.err;
     std::vector<std::string> rows = lines_of(run.out);
     ASSERT_EQ(rows.size(), 5u) << run.out;
-    EXPECT_EQ(rows[0], "index,count,seed,track,fuel_budget,timeout,host,status,outcome,error,"
-                       "deliveries,fuel_used,seconds,max_memory_usage,total_memory_usage,"
-                       "runtime_signature");
+    EXPECT_EQ(rows[0], "index,count,seed,track,instance,hash,expected,module,module_sha256,"
+                       "hyperparameters,kel_version,fuel_budget,timeout,cpu_limit,memory_limit,"
+                       "address_space_limit,host,status,outcome,limit_hit,error,deliveries,"
+                       "fuel_used,seconds,wall_seconds,cpu_seconds,max_rss_bytes,"
+                       "max_memory_usage,total_memory_usage,runtime_signature");
     // Rows come as the children finish: in any order.
     std::sort(rows.begin() + 1, rows.end(), [](const std::string& a, const std::string& b) {
       return std::stoi(a) < std::stoi(b);
@@ -428,15 +485,22 @@ TEST(KelBench, CsvRowsFollowTheSeedsAndTheJobCountChangesNothing) {
     // The first 8 bytes, little-endian, plus the index, wrapping; the other 24 bytes stay.
     const char* seeds[] = {"ffffffffffffffff", "0000000000000000", "0100000000000000",
                            "0200000000000000"};
-    const std::string batch = ",\"num_variables=8,clauses_to_variables_ratio=2000\",100000000,60,";
     for (int i = 0; i < 4; ++i) {
-      std::string prefix = std::to_string(i) + ",4," + seeds[i] + std::string(48, '0') + batch;
-      EXPECT_EQ(rows[i + 1].rfind(prefix, 0), 0u) << rows[i + 1];
-      std::smatch m;
-      ASSERT_TRUE(std::regex_search(rows[i + 1], m, std::regex(",0,(solved|unsolved),,")))
-          << rows[i + 1];
-      // The seed and the outcome are the run's; the host and the timing columns are not.
-      rows_by_jobs[k].push_back(prefix + m[1].str());
+      Fields row = csv_record(rows[0], rows[i + 1]);
+      EXPECT_EQ(row["index"], std::to_string(i));
+      EXPECT_EQ(row["count"], "4");
+      EXPECT_EQ(row["seed"], seeds[i] + std::string(48, '0'));
+      EXPECT_EQ(row["track"], "num_variables=8,clauses_to_variables_ratio=2000");
+      EXPECT_EQ(row["instance"], "");
+      EXPECT_TRUE(std::regex_match(row["hash"], std::regex("[0-9a-f]{64}"))) << row["hash"];
+      EXPECT_EQ(row["module"], KEL_PLAIN_MODULE);
+      EXPECT_EQ(row["fuel_budget"], "100000000");
+      EXPECT_EQ(row["timeout"], "60");
+      EXPECT_EQ(row["status"], "0");
+      EXPECT_TRUE(row["outcome"] == "solved" || row["outcome"] == "unsolved") << rows[i + 1];
+      // The seed, the instance and the outcome are the run's; the host and the timing columns
+      // are not.
+      rows_by_jobs[k].push_back(row["seed"] + " " + row["hash"] + " " + row["outcome"]);
     }
     ++k;
   }
@@ -449,19 +513,22 @@ TEST(KelBench, EveryOutcomeHasItsRowAndItsCount) {
     const char* outcome;
     std::vector<std::string> args;
     const char* status;
+    const char* limit_hit;
   } cases[] = {
-      {"solved", {"--track", "num_variables=100,clauses_to_variables_ratio=3000"}, "0"},
+      {"solved", {"--track", "num_variables=100,clauses_to_variables_ratio=3000"}, "0", "null"},
       // Preprocessing finds the contradiction among 300 clauses over 3 variables and returns.
-      {"unsolved", {"--track", "num_variables=3,clauses_to_variables_ratio=100000"}, "0"},
+      {"unsolved", {"--track", "num_variables=3,clauses_to_variables_ratio=100000"}, "0", "null"},
       {"fuel",
        {"--track", "num_variables=100,clauses_to_variables_ratio=3000", "--fuel", "0"},
-       "87"},
+       "87",
+       "fuel"},
       // Challenge 0 at 20 variables and ratio 4267 is unsatisfiable: only the limit ends it.
       {"timeout",
        {"--track", "num_variables=20,clauses_to_variables_ratio=4267", "--timeout", "0.2"},
-       "137"},
+       "137",
+       "wall"},
   };
-  const char* names[] = {"solved", "unsolved", "fuel", "timeout", "error"};
+  const char* names[] = {"solved", "unsolved", "fuel", "timeout", "memory", "error"};
   for (const Case& c : cases) {
     std::vector<std::string> args = {"bench", "--count", "1"};
     args.insert(args.end(), c.args.begin(), c.args.end());
@@ -473,6 +540,16 @@ TEST(KelBench, EveryOutcomeHasItsRowAndItsCount) {
     EXPECT_EQ(row["outcome"], c.outcome);
     EXPECT_EQ(row["status"], c.status) << c.outcome;
     EXPECT_EQ(row["error"], "null") << c.outcome;
+    EXPECT_EQ(row["limit_hit"], c.limit_hit) << c.outcome;
+    // What a child killed at its limit never said is not known: null, not 0. A module that
+    // ends the process leaves its counters to read and its signature printed.
+    const bool returned = c.status == std::string("0");
+    const bool killed = c.outcome == std::string("timeout");
+    EXPECT_EQ(row["deliveries"] == "null", !returned) << c.outcome;
+    for (const char* figure : {"max_memory_usage", "runtime_signature", "seconds"})
+      EXPECT_EQ(row[figure] == "null", killed) << c.outcome << " " << figure;
+    EXPECT_NE(row["wall_seconds"], "null") << c.outcome;
+    EXPECT_NE(row["cpu_seconds"], "null") << c.outcome;
 
     KelRun table = run_kel(args);
     std::string counts = "outcomes:   ";

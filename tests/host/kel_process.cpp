@@ -224,4 +224,34 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
+Fields csv_record(const std::string& header, const std::string& line) {
+  auto split = [](const std::string& text) {
+    std::vector<std::string> out(1);
+    bool quoted = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const char c = text[i];
+      if (quoted && c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+        out.back() += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = !quoted;
+      } else if (c == ',' && !quoted) {
+        out.emplace_back();
+      } else {
+        out.back() += c;
+      }
+    }
+    return out;
+  };
+  const std::vector<std::string> keys = split(header), values = split(line);
+  if (keys.size() != values.size()) {
+    ADD_FAILURE() << keys.size() << " columns but " << values.size() << " fields: " << line;
+    return {};
+  }
+  Fields fields;
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    fields[keys[i]] = values[i];
+  return fields;
+}
+
 } // namespace kel::test

@@ -72,6 +72,10 @@ std::string temp_file(const std::string& name, const std::string& text);
 using Fields = std::map<std::string, std::string>;
 Fields parse_flat_object(const std::string& line);
 
+// One CSV record by the names of `header`'s columns; quoted fields unquoted, an empty field
+// empty. Fails the current test when the two do not have as many fields.
+Fields csv_record(const std::string& header, const std::string& line);
+
 std::vector<std::string> lines_of(const std::string& text);
 
 } // namespace kel::test

@@ -9,6 +9,8 @@
 //      return without a second delivery when there is none. Charges one fuel per clause
 //      visited and ends the process on an exhausted budget, as a metered module does
 //   u  deliver all-false and return (unsolved, unless all-false satisfies)
+//   w  deliver all-false, then all-true as if it were a model, and return: a wrong answer
+//      (unless all-true satisfies)
 //   t  sleep without end: only a wall-clock limit ends it, not a CPU-time limit
 //   c  burn CPU without end and without charging fuel: a CPU-time or wall-clock limit ends it
 //   m  allocate 1 MiB blocks through the host allocator, touching each, until one is refused
@@ -224,6 +226,10 @@ KEL_EXPORT kel_error* entry_point(const kel_challenge* challenge, void* context,
 
   auto* bits = static_cast<uint8_t*>(allocate(n + 1, true));
   deliver(bits, n, context, table);
+  if (letter == 'w') {
+    std::memset(bits, 1, n);
+    deliver(bits, n, context, table);
+  }
   if (letter == 's') {
     Search search{challenge, static_cast<int8_t*>(allocate(n + 1, false)),
                   static_cast<uint64_t*>(allocate((n + 1) * sizeof(uint64_t), false))};

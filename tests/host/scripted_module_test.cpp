@@ -127,6 +127,11 @@ TEST(ScriptedModule, EachLetterEndsTheCallItsWay) {
        0,
        ""},
       {"k aborts", {"--dimacs", sat, "--hyperparameters", script("k")}, -1, SIGABRT, ""},
+      {"w delivers all-true as if it were a model",
+       {"--dimacs", sat, "--hyperparameters", script("w"), "--format", "json"},
+       1,
+       0,
+       R"("outcome":"unsolved","deliveries":2,"solution":"11111111111111111111")"},
   };
   for (const Case& c : cases) {
     const Ended ended = kel_solve(c.args);
@@ -148,6 +153,48 @@ TEST(ScriptedModule, SleepingUsesNoCpuTimeAndSpinningDoes) {
       kel_solve({"--dimacs", sat, "--timeout", "1.5", "--hyperparameters", script("c")}, 1);
   EXPECT_EQ(spinning.signal, SIGXCPU) << spinning.status << " " << spinning.err;
   EXPECT_LT(spinning.seconds, 1.45);
+}
+
+// A call that does not return is still reported in the format asked for, and the exit status
+// stays what it is in the text format: 124 after --timeout, 87 after an exhausted budget.
+TEST(ScriptedModule, ACallCutShortIsReportedInTheFormatAsked) {
+  const std::vector<std::string> timeout = {"--dimacs",          sat,        "--timeout", "0.3",
+                                            "--hyperparameters", script("t")};
+  const std::vector<std::string> fuel = {"--dimacs",          sat,        "--fuel", "100000",
+                                         "--hyperparameters", script("f")};
+  auto with = [](std::vector<std::string> args, const char* format) {
+    args.insert(args.end(), {"--format", format});
+    return kel_solve(args);
+  };
+  const Ended competition_timeout = with(timeout, "competition");
+  EXPECT_EQ(competition_timeout.status, 124);
+  EXPECT_EQ(competition_timeout.out, "s UNKNOWN\n");
+  EXPECT_EQ(competition_timeout.err, "kel: the call did not end within --timeout 0.3 s\n");
+
+  const Ended json_timeout = with(timeout, "json");
+  EXPECT_EQ(json_timeout.status, 124);
+  EXPECT_EQ(json_timeout.out.rfind(R"({"outcome":"timeout","deliveries":null,)", 0), 0u)
+      << json_timeout.out;
+  EXPECT_NE(json_timeout.out.find(R"("runtime_signature":null,)"), std::string::npos);
+  EXPECT_EQ(json_timeout.out.back(), '\n');
+  EXPECT_EQ(std::count(json_timeout.out.begin(), json_timeout.out.end(), '\n'), 1);
+  EXPECT_EQ(with(timeout, "text").out, "") << "the text format has no report of it";
+
+  const Ended text_fuel = with(fuel, "text");
+  EXPECT_EQ(text_fuel.status, 87);
+  ASSERT_EQ(text_fuel.out.rfind("\nRuntime signature: ", 0), 0u) << text_fuel.out;
+  const std::string signature = text_fuel.out.substr(20, text_fuel.out.size() - 21);
+  const Ended competition_fuel = with(fuel, "competition");
+  EXPECT_EQ(competition_fuel.status, 87);
+  EXPECT_EQ(competition_fuel.out, "s UNKNOWN\nc Runtime signature: " + signature + "\n");
+  const Ended json_fuel = with(fuel, "json");
+  EXPECT_EQ(json_fuel.status, 87);
+  EXPECT_EQ(json_fuel.out.rfind(R"({"outcome":"fuel",)", 0), 0u) << json_fuel.out;
+  EXPECT_NE(json_fuel.out.find(R"("fuel_budget":100000,"fuel_remaining":0,"fuel_used":100000,)"
+                               R"("runtime_signature":")" +
+                               signature + "\""),
+            std::string::npos)
+      << json_fuel.out;
 }
 
 TEST(ScriptedModule, TheSeedPicksTheLetter) {

@@ -1,6 +1,7 @@
 // The comparison charts read back as XML (expat): their axes, legend, one series per solver,
 // the limit and where each point lands; and figures at the ends of the double range, which must
 // give a well-formed picture with every coordinate inside it.
+#include "host/bench_charts.h"
 #include "host/svg_chart.h"
 
 #include <expat.h>
@@ -301,6 +302,12 @@ TEST(Charts, FiguresAtTheEndsOfTheRangeStayInsideThePicture) {
       {"a zero limit", {0.5}, 0},
       {"within one decade near the top of the range", {1e299, 5e299}, 9e299},
       {"tiny, linear span", {1e-310, 2e-310}, std::nullopt},
+      // A tick loop that summed its way up to an axis's end never ended once the end had
+      // overflowed: figures near the largest double, alone and beside zero.
+      {"near the largest double", {1.6e308}, std::nullopt},
+      {"the largest double alone", {DBL_MAX}, std::nullopt},
+      {"close together near the top", {1e300, 1.5e300, 1.7e300}, std::nullopt},
+      {"zero and a large fuel", {0, 9.2e18}, std::nullopt},
   };
   for (const Case& c : cases) {
     CactusChart cactus{
@@ -315,6 +322,86 @@ TEST(Charts, FiguresAtTheEndsOfTheRangeStayInsideThePicture) {
     const Document scatter_doc(scatter_chart_svg(scatter));
     expect_inside(scatter_doc, std::string("scatter, ") + c.what);
   }
+}
+
+// Two charts side by side: one document, each chart whole in its own nested <svg>, the second
+// placed to the right of the first.
+TEST(Charts, SideBySideKeepsEachChartWhole) {
+  CactusChart cactus{"fuel", "fuel used", 3, {{"a", {1, 2}}, {"b", {3}}}, 10};
+  ScatterChart scatter{"pairs", "seconds", "a", "b", {{1.0, 2.0}}, 60};
+  const std::string left = cactus_chart_svg(cactus), right = scatter_chart_svg(scatter);
+  const Document doc(side_by_side_svg({left, right}));
+  expect_inside(doc, "side by side");
+  ASSERT_FALSE(doc.elements.empty());
+  const Element& root = doc.elements[0];
+  std::vector<const Element*> panels;
+  for (int child : root.children)
+    if (doc.elements[static_cast<std::size_t>(child)].name == "svg")
+      panels.push_back(&doc.elements[static_cast<std::size_t>(child)]);
+  ASSERT_EQ(panels.size(), 2u);
+  EXPECT_EQ(panels[0]->number("x"), 0);
+  EXPECT_EQ(panels[1]->number("x"), panels[0]->number("width"));
+  EXPECT_EQ(root.number("width"), panels[0]->number("width") + panels[1]->number("width"));
+  EXPECT_EQ(root.number("height"),
+            std::max(panels[0]->number("height"), panels[1]->number("height")));
+  // Each panel holds what its own document holds.
+  EXPECT_EQ(doc.named(*panels[0], "path").size(), 2u) << "the cactus's two lines, in its panel";
+  EXPECT_EQ(doc.with_class("series").size(), 2u);
+  EXPECT_EQ(doc.with_class("diagonal").size(), 1u);
+  EXPECT_EQ(doc.with_class("limit").size(), 3u);
+}
+
+// The charts of a batch's rows (kel bench --plot and --scatter): a panel for fuel and one for
+// time, each with both axes, a line (or the points) of every setting, the legend naming them and
+// the limits the batch set.
+TEST(Charts, TheChartsOfABatchHaveAPanelForFuelAndOneForTime) {
+  Batch batch;
+  batch.track = satisfiability::Track{100, 4200};
+  batch.count = 3;
+  batch.fuel_budget = 1000000;
+  batch.timeout_ms = 5000;
+  std::vector<SettingRows> settings(2);
+  const char* modules[] = {"lib/libvelunder.so", "lib/libbreakweight.so"};
+  for (std::size_t s = 0; s < 2; ++s) {
+    settings[s].setting.module = modules[s];
+    for (std::uint64_t i = 0; i < 3; ++i) {
+      Row r;
+      r.index = i;
+      r.outcome = i + s < 3 ? Outcome::solved : Outcome::timeout;
+      r.fuel_used = static_cast<std::int64_t>(1000 * (i + 1));
+      r.seconds = 0.01 * static_cast<double>(i + 1);
+      settings[s].rows.push_back(r);
+    }
+  }
+  const Document cactus(cactus_plot_svg(batch, settings));
+  expect_inside(cactus, "cactus");
+  EXPECT_EQ(cactus.with_class("axis").size(), 4u);
+  EXPECT_EQ(cactus.with_class("series").size(), 4u);
+  EXPECT_EQ(cactus.with_class("limit").size(), 2u) << "the budget and the time limit";
+  std::vector<std::string> titles;
+  for (const Element* title : cactus.with_class("title"))
+    titles.push_back(cactus.text(*title));
+  EXPECT_EQ(titles, (std::vector<std::string>{
+                        "Solved against fuel: num_variables=100,clauses_to_variables_ratio=4200",
+                        "Solved against time: num_variables=100,clauses_to_variables_ratio=4200"}));
+  EXPECT_EQ(
+      legend_texts(cactus),
+      (std::vector<std::string>{"A: libvelunder.so (3 solved)", "B: libbreakweight.so (2 solved)",
+                                "limit: 1M fuel used", "A: libvelunder.so (3 solved)",
+                                "B: libbreakweight.so (2 solved)", "limit: 5 seconds"}));
+
+  const Document scatter(scatter_plot_svg(batch, settings, 0, 1));
+  expect_inside(scatter, "scatter");
+  EXPECT_EQ(scatter.with_class("axis").size(), 4u);
+  EXPECT_EQ(scatter.with_class("diagonal").size(), 2u);
+  std::size_t both = 0, only_a = 0;
+  for (const Element* group : scatter.with_class("points")) {
+    const std::size_t points = scatter.named(*group, "circle").size();
+    if (group->attributes.at("data-category") == "both") both += points;
+    if (group->attributes.at("data-category") == "only-a") only_a += points;
+  }
+  EXPECT_EQ(both, 2u * 2) << "challenges 0 and 1, in both panels";
+  EXPECT_EQ(only_a, 1u * 2) << "challenge 2";
 }
 
 TEST(Charts, NamesAreEscapedAndCut) {
