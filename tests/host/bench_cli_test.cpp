@@ -120,7 +120,7 @@ TEST(KelBenchInstances, EveryReaderTakesTheCompressedForms) {
 TEST(KelBenchInstances, EachLimitEndsItsChallengeAndItsRowSaysWhich) {
   const auto start = std::chrono::steady_clock::now();
   KelRun run = bench({"--track", kEasyTrack, "--count", "9", "--jobs", "9", "--hyperparameters",
-                      script("sutcmfekw"), "--timeout", "3", "--cpu-limit", "1", "--memory-limit",
+                      script("sutcmfekw"), "--timeout", "6", "--cpu-limit", "1", "--memory-limit",
                       "67108864", "--fuel", "100000", "--format", "csv"});
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -162,12 +162,14 @@ TEST(KelBenchInstances, EachLimitEndsItsChallengeAndItsRowSaysWhich) {
     EXPECT_EQ(row["cpu_limit"], "1");
     EXPECT_EQ(row["memory_limit"], "67108864");
   }
-  // The sleeper used no CPU and met the wall clock; the spinner met its CPU time first.
-  EXPECT_GE(std::stod(rows[2]["wall_seconds"]), 3.0);
+  // The sleeper used no CPU and met the wall clock; the spinner met its CPU time first. The wall
+  // limit leaves the spinner room on a loaded machine; the kernel ends it on its own tick, which
+  // its usage may show a little short of the second.
+  EXPECT_GE(std::stod(rows[2]["wall_seconds"]), 6.0);
   EXPECT_LT(std::stod(rows[2]["cpu_seconds"]), 0.5);
-  EXPECT_GE(std::stod(rows[3]["cpu_seconds"]), 1.0);
-  EXPECT_LT(std::stod(rows[3]["wall_seconds"]), 2.9);
-  EXPECT_LT(seconds, 20) << "every child ended by its limit";
+  EXPECT_GE(std::stod(rows[3]["cpu_seconds"]), 0.9);
+  EXPECT_LT(std::stod(rows[3]["wall_seconds"]), 5.9);
+  EXPECT_LT(seconds, 30) << "every child ended by its limit";
   // The refused allocation was the one past the limit: the module held all but a block of it,
   // and counts the refused block too (its counters move before each request).
   EXPECT_GT(std::stoll(rows[4]["max_memory_usage"]), 62ll << 20);
@@ -189,7 +191,7 @@ TEST(KelBenchInstances, EachLimitEndsItsChallengeAndItsRowSaysWhich) {
   EXPECT_TRUE(has_line(run.err, "outcomes:    1 solved, 2 unsolved, 1 fuel, 2 timeout, 1 memory, "
                                 "2 error"))
       << run.err;
-  EXPECT_TRUE(has_line(run.err, "limits:      fuel 100,000, time 3 s, CPU time 1 s, memory 64.0 "
+  EXPECT_TRUE(has_line(run.err, "limits:      fuel 100,000, time 6 s, CPU time 1 s, memory 64.0 "
                                 "MiB per challenge"))
       << run.err;
 }

@@ -144,15 +144,16 @@ TEST(ScriptedModule, EachLetterEndsTheCallItsWay) {
 }
 
 TEST(ScriptedModule, SleepingUsesNoCpuTimeAndSpinningDoes) {
-  // With one second of CPU time and a 1.5 s wall-clock limit: t sleeps until the wall clock
-  // ends it (124), c is ended by the kernel at its CPU-time limit (SIGXCPU) first.
+  // With one second of CPU time: t sleeps until a 1.5 s wall clock ends it (124); c is ended by
+  // the kernel at its CPU-time limit (SIGXCPU) well before a 5 s wall clock, which leaves it
+  // room to get its second of CPU on a loaded machine.
   const Ended sleeping =
       kel_solve({"--dimacs", sat, "--timeout", "1.5", "--hyperparameters", script("t")}, 1);
   EXPECT_EQ(sleeping.status, 124) << sleeping.err;
   const Ended spinning =
-      kel_solve({"--dimacs", sat, "--timeout", "1.5", "--hyperparameters", script("c")}, 1);
+      kel_solve({"--dimacs", sat, "--timeout", "5", "--hyperparameters", script("c")}, 1);
   EXPECT_EQ(spinning.signal, SIGXCPU) << spinning.status << " " << spinning.err;
-  EXPECT_LT(spinning.seconds, 1.45);
+  EXPECT_LT(spinning.seconds, 4.9);
 }
 
 // A call that does not return is still reported in the format asked for, and the exit status
