@@ -24,6 +24,7 @@
 //
 // A missed target prints MISSED and makes the exit status 1.
 #include "bench/callgrind_totals.h"
+#include "bench/command_line.h"
 #include "bench/solver/bench_entry.h"
 #include "host/lib/host_allocator.h"
 #include "kel-challenges/src/satisfiability/challenge.h"
@@ -46,6 +47,11 @@
 #include <vector>
 
 namespace {
+
+using kel::bench::median;
+using kel::bench::parse_decimal;
+using kel::bench::parse_positive_list;
+using kel::bench::self_path;
 
 using Clock = std::chrono::steady_clock;
 using kel::satisfiability::Challenge;
@@ -124,11 +130,6 @@ double per_flip_ns(const Run& setup, const Run& run) {
   return (run.seconds - setup.seconds) * 1e9 / static_cast<double>(run.flips - setup.flips);
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 Seed default_seed() {
   Seed seed;
   for (int i = 0; i < 32; ++i)
@@ -137,24 +138,6 @@ Seed default_seed() {
 }
 
 // ---- Arguments: every value is checked whole; anything else is a usage error.
-
-bool parse_decimal(std::string_view text, std::uint64_t& value) {
-  const char* end = text.data() + text.size();
-  auto [stop, ec] = std::from_chars(text.data(), end, value);
-  return !text.empty() && ec == std::errc() && stop == end;
-}
-
-bool parse_list(std::string_view text, std::vector<std::uint64_t>& values) {
-  values.clear();
-  for (;;) {
-    const std::size_t comma = text.find(',');
-    std::uint64_t value = 0;
-    if (!parse_decimal(text.substr(0, comma), value) || value == 0) return false;
-    values.push_back(value);
-    if (comma == std::string_view::npos) return true;
-    text.remove_prefix(comma + 1);
-  }
-}
 
 constexpr const char* kUsageText =
     "[--variables N[,N...]] [--flips F[,F...]] [--ratio R] [--seed HEX64] [--rounds K] "
@@ -166,12 +149,6 @@ int usage(const char* program, const std::string& problem) {
 }
 
 // ---- Instructions per flip under callgrind.
-
-std::string self_path() {
-  char buf[4096];
-  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  return std::string(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
-}
 
 // --one LIBRARY N RATIO FLIPS SEED: one kel_bench_search call; prints the flips made.
 int one_call(char** argv) {
@@ -271,9 +248,9 @@ int main(int argc, char** argv) {
     const std::string_view value = argv[++i];
     bool ok = true;
     if (option == "--variables") {
-      ok = parse_list(value, sizes);
+      ok = parse_positive_list(value, sizes);
     } else if (option == "--flips") {
-      ok = parse_list(value, flips);
+      ok = parse_positive_list(value, flips);
       flips_given = true;
     } else if (option == "--ratio") {
       ok = parse_decimal(value, ratio) && ratio > 0 && ratio <= UINT32_MAX;
@@ -287,7 +264,7 @@ int main(int argc, char** argv) {
     } else if (option == "--probsat") {
       probsat = value;
     } else { // --callgrind-flips
-      ok = parse_list(value, callgrind_flips) && callgrind_flips.size() == 2 &&
+      ok = parse_positive_list(value, callgrind_flips) && callgrind_flips.size() == 2 &&
            callgrind_flips[0] < callgrind_flips[1];
     }
     if (!ok)

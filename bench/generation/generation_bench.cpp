@@ -121,11 +121,11 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const bool has_value = i + 1 < argc;
     if (std::strcmp(argv[i], "--variables") == 0 && has_value) {
-      if (!parse_count(argv[++i], n)) return usage(argv[0]);
+      if (!parse_decimal(argv[++i], n) || n == 0) return usage(argv[0]);
     } else if (std::strcmp(argv[i], "--ratio") == 0 && has_value) {
-      if (!parse_count(argv[++i], ratio_arg) || ratio_arg > UINT32_MAX) return usage(argv[0]);
+      if (!parse_decimal(argv[++i], ratio_arg) || ratio_arg > UINT32_MAX) return usage(argv[0]);
     } else if (std::strcmp(argv[i], "--repeats") == 0 && has_value) {
-      if (!parse_count(argv[++i], repeats_arg) || repeats_arg == 0 || repeats_arg > 1000)
+      if (!parse_decimal(argv[++i], repeats_arg) || repeats_arg == 0 || repeats_arg > 1000)
         return usage(argv[0]);
     } else if (std::strcmp(argv[i], "--format") == 0 && has_value) {
       if (!parse_format(argv[++i], json)) return usage(argv[0]);

@@ -34,17 +34,14 @@ extern char** environ;
 
 namespace {
 
+using kel::bench::median;
+
 using Clock = std::chrono::steady_clock;
 constexpr double kTarget = 3.0;
 const char* const kSeed = "5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a";
 
 double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 // Runs kel generate to `path` and gives its wall time, or a negative value when it failed.
@@ -125,11 +122,11 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--dir") == 0 && has_value) {
       dir = argv[++i];
     } else if (std::strcmp(argv[i], "--variables") == 0 && has_value) {
-      if (!parse_count(argv[++i], n)) return usage(argv[0]);
+      if (!parse_decimal(argv[++i], n) || n == 0) return usage(argv[0]);
     } else if (std::strcmp(argv[i], "--ratio") == 0 && has_value) {
-      if (!parse_count(argv[++i], ratio)) return usage(argv[0]);
+      if (!parse_decimal(argv[++i], ratio)) return usage(argv[0]);
     } else if (std::strcmp(argv[i], "--rounds") == 0 && has_value) {
-      if (!parse_count(argv[++i], rounds) || rounds == 0 || rounds > 100) return usage(argv[0]);
+      if (!parse_decimal(argv[++i], rounds) || rounds == 0 || rounds > 100) return usage(argv[0]);
     } else if (std::strcmp(argv[i], "--format") == 0 && has_value) {
       if (!parse_format(argv[++i], json)) return usage(argv[0]);
     } else {

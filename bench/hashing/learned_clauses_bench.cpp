@@ -12,6 +12,7 @@
 // A store that kept every recording whole would take about a byte a literal (gap codes) and
 // hash the whole clause each time; this one stores and hashes the changes.
 #include "bench/callgrind_totals.h"
+#include "bench/command_line.h"
 #include "kel-algorithms/src/hashing/learned_clauses.h"
 
 #include <algorithm>
@@ -30,6 +31,8 @@ using kel::hashing::HashKeys;
 using kel::hashing::LearnedClauses;
 
 namespace {
+
+using kel::bench::self_path;
 
 using Clock = std::chrono::steady_clock;
 
@@ -189,12 +192,6 @@ Figures run_learned(const Options& o) {
   f.stored_bytes = set.stored_bytes();
   f.scratch_bytes = set.scratch_bytes();
   return f;
-}
-
-std::string self_path() {
-  char buf[4096];
-  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  return std::string(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
 }
 
 // Instructions of the calls matching `function` over one run of the store (this program again,

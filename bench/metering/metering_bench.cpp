@@ -32,6 +32,7 @@
 // form's, before chord counters), and fuel per step at 10^4 below 1101 (its figure before loops
 // were charged by counting).
 #include "bench/callgrind_totals.h"
+#include "bench/command_line.h"
 #include "bench/solver/bench_entry.h"
 #include "host/lib/module.h"
 #include "kel-algorithms/src/satisfiability/velunder/search.h"
@@ -48,12 +49,17 @@
 #include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 namespace {
+
+using kel::bench::median;
+using kel::bench::parse_decimal;
+using kel::bench::parse_list;
+using kel::bench::parse_positive_list;
+using kel::bench::self_path;
 
 using kel::satisfiability::Challenge;
 using kel::satisfiability::Seed;
@@ -90,17 +96,6 @@ std::optional<std::pair<Challenge, std::uint64_t>> solvable_challenge(std::uint6
       return std::make_pair(std::move(c), r.steps);
   }
   return std::nullopt;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-std::string self_path() {
-  char buf[4096];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  return std::string(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
 }
 
 // Instructions of entry_point, inclusive, for one call of `module_path` on the challenge of
@@ -204,15 +199,6 @@ bool against(const char* what, double figure, double target, const char* aim) {
   return met;
 }
 
-std::vector<std::uint64_t> parse_sizes(const char* text) {
-  std::vector<std::uint64_t> sizes;
-  std::stringstream in(text);
-  std::string item;
-  while (std::getline(in, item, ','))
-    sizes.push_back(std::strtoull(item.c_str(), nullptr, 10));
-  return sizes;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -232,25 +218,35 @@ int main(int argc, char** argv) {
   std::vector<std::uint64_t> step_sizes{10000, 100000};
   std::vector<std::uint64_t> step_limits{50000, 250000};
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--variables") == 0 && i + 1 < argc) {
-      sizes = parse_sizes(argv[++i]);
-    } else if (std::strcmp(argv[i], "--ratio") == 0 && i + 1 < argc) {
-      ratio = static_cast<std::uint32_t>(std::strtoul(argv[++i], nullptr, 10));
-    } else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
-      rounds = std::max(1, std::atoi(argv[++i]));
-    } else if (std::strcmp(argv[i], "--target") == 0 && i + 1 < argc) {
-      target = std::strtod(argv[++i], nullptr);
-    } else if (std::strcmp(argv[i], "--callgrind") == 0) {
+    const std::string_view option = argv[i];
+    const bool has_value = i + 1 < argc;
+    std::uint64_t value = 0;
+    bool ok = true;
+    if (option == "--callgrind") {
       callgrind = true;
-    } else if (std::strcmp(argv[i], "--step-variables") == 0 && i + 1 < argc) {
-      step_sizes = parse_sizes(argv[++i]);
-    } else if (std::strcmp(argv[i], "--steps") == 0 && i + 1 < argc) {
-      step_limits = parse_sizes(argv[++i]);
-      if (step_limits.size() != 2 || step_limits[0] >= step_limits[1]) step_limits.clear();
+    } else if (!has_value) {
+      ok = false;
+    } else if (option == "--variables") {
+      ok = parse_positive_list(argv[++i], sizes);
+    } else if (option == "--ratio") {
+      ok = parse_decimal(argv[++i], value) && value > 0 && value <= UINT32_MAX;
+      ratio = static_cast<std::uint32_t>(value);
+    } else if (option == "--rounds") {
+      ok = parse_decimal(argv[++i], value) && value >= 1 && value <= 1000;
+      rounds = static_cast<int>(value);
+    } else if (option == "--target") {
+      char* end = nullptr;
+      target = std::strtod(argv[++i], &end);
+      ok = *end == '\0' && target > 0;
+    } else if (option == "--step-variables") {
+      ok = parse_positive_list(argv[++i], step_sizes);
+    } else if (option == "--steps") {
+      ok = parse_list(argv[++i], step_limits) && step_limits.size() == 2 &&
+           step_limits[0] < step_limits[1];
     } else {
-      step_limits.clear();
+      ok = false;
     }
-    if (step_limits.empty()) {
+    if (!ok) {
       std::fprintf(stderr,
                    "usage: %s [--variables N[,N...]] [--ratio R] [--rounds K] [--target X] "
                    "[--callgrind] [--step-variables N[,N...]] [--steps A,B]\n",

@@ -41,6 +41,7 @@
 // the last metered run's (the fuel beyond its set-up's; the signature of the whole call, the
 // counter set to 0 before it), to compare builds by.
 #include "bench/callgrind_totals.h"
+#include "bench/command_line.h"
 #include "bench/solver/bench_entry.h"
 #include "host/lib/host_allocator.h"
 #include "kel-challenges/src/satisfiability/challenge.h"
@@ -62,6 +63,12 @@
 #include <vector>
 
 namespace {
+
+using kel::bench::median;
+using kel::bench::parse_decimal;
+using kel::bench::parse_list;
+using kel::bench::parse_positive_list;
+using kel::bench::self_path;
 
 using Clock = std::chrono::steady_clock;
 using kel::satisfiability::Challenge;
@@ -153,30 +160,7 @@ Seed default_seed() {
   return seed;
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 // ---- Arguments: every value is checked whole; anything else is a usage error.
-
-bool parse_decimal(std::string_view text, std::uint64_t& value) {
-  const char* end = text.data() + text.size();
-  auto [stop, ec] = std::from_chars(text.data(), end, value);
-  return !text.empty() && ec == std::errc() && stop == end;
-}
-
-bool parse_list(std::string_view text, std::vector<std::uint64_t>& values) {
-  values.clear();
-  for (;;) {
-    const std::size_t comma = text.find(',');
-    std::uint64_t value = 0;
-    if (!parse_decimal(text.substr(0, comma), value)) return false;
-    values.push_back(value);
-    if (comma == std::string_view::npos) return true;
-    text.remove_prefix(comma + 1);
-  }
-}
 
 bool parse_hex16(std::string_view text, std::uint64_t& value) {
   if (text.size() != 16) return false;
@@ -208,12 +192,6 @@ int usage(const char* program, const std::string& problem) {
 }
 
 // ---- Instructions per step under callgrind.
-
-std::string self_path() {
-  char buf[4096];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  return std::string(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
-}
 
 // What the process that callgrind runs needs to make the same call.
 struct OneCall {
@@ -454,9 +432,9 @@ int main(int argc, char** argv) {
     const std::string_view value = argv[++i];
     bool ok = true;
     if (option == "--variables") {
-      ok = parse_list(value, sizes) && std::find(sizes.begin(), sizes.end(), 0u) == sizes.end();
+      ok = parse_positive_list(value, sizes);
     } else if (option == "--steps") {
-      ok = parse_list(value, steps) && std::find(steps.begin(), steps.end(), 0u) == steps.end();
+      ok = parse_positive_list(value, steps);
       steps_given = true;
     } else if (option == "--ratio") {
       ok = parse_decimal(value, ratio) && ratio > 0 && ratio <= UINT32_MAX;
