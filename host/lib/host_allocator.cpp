@@ -1,11 +1,8 @@
 // The host allocator: the five __kel_* functions that a module imports, over one heap, with the
 // host's own tally of what it handed out.
 //
-// The heap is mimalloc with large OS pages: the blocks a module asks for at scale (a million
-// variables make tables of hundreds of megabytes) otherwise cost a page fault every 4 KiB on
-// first touch, which dominates generating or solving such an instance. Kernels with
-// transparent huge pages in `madvise` mode (the usual default) give them to the mappings that
-// mimalloc advises with MADV_HUGEPAGE, 2 MiB per fault. It is the process's malloc too
+// The heap is mimalloc, in 4 KiB pages (process_heap.cpp says why not in 2 MiB ones), with an
+// arena it takes its memory from first. It is the process's malloc too
 // (process_heap.cpp), so the host's own data (the challenge it generates or reads) lives in the
 // same heap; under an address-space limit too small for mimalloc both are the C library's.
 // Sanitizer builds use the C library's heap always (KEL_HOST_HEAP=libc): their runtimes

@@ -46,13 +46,18 @@ Heap choose() {
 // kernel's clearing of every page, once more. Beyond the arena mimalloc maps more as it needs.
 constexpr std::size_t kArenaBytes = std::size_t{1} << 30;
 
-// Before main, and so before the first large request. Large OS pages: mimalloc advises its
-// mappings (the arena included) with MADV_HUGEPAGE. A reservation that fails (an address-space
-// limit) leaves the heap mapping memory as it goes.
+// Before main, and so before the first large request. The heap's pages are the kernel's usual
+// 4 KiB ones, not mimalloc's large OS pages (MADV_HUGEPAGE on its mappings): on a machine whose
+// kernel gives free memory back to its host (a virtual machine with free page reporting, as the
+// one measured), a 2 MiB page that was not just freed comes slowly. There, touching 1.5 GB cost
+// 2.3 to 5.3 s of system time in 2 MiB pages, 0.8 s in 4 KiB ones and 0.07 s in 2 MiB pages the
+// process had just freed; a call's first restart at 10^5 variables, which touches that much, cost
+// 5.5 s of system time in a process of its own with large pages and 0.6 s without, and
+// generation, set-up and the steps before a restart at 10^4 and 10^5 variables were no slower. A
+// reservation that fails (an address-space limit) leaves the heap mapping memory as it goes.
 [[gnu::constructor]] void configure_heap() {
   if (!heap_is_mimalloc()) return;
-  mi_option_enable(mi_option_large_os_pages);
-  mi_reserve_os_memory(kArenaBytes, /*commit=*/true, /*allow_large=*/true);
+  mi_reserve_os_memory(kArenaBytes, /*commit=*/true, /*allow_large=*/false);
 }
 
 bool valid_alignment(std::size_t align) {
