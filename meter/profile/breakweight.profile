@@ -70,79 +70,83 @@ edge 9 0 5
 edge 22 0 5
 unit kel-algorithms/src/satisfiability/breakweight/settings.cpp
 unit kel-algorithms/src/satisfiability/breakweight/setup.cpp
-function _ZN3kel11breakweight6Solver13build_clausesERKNS_3VecINS2_IiEEEE 9825a7e4f243cbea
+function _ZN3kel11breakweight6Solver13build_clausesERKNS_3VecINS2_IiEEEE 7d089c8971398310
 block 0 5
 block 1 5
 block 2 527474
 block 3 527474
 block 4 1582400
 block 6 5
-block 9 5
-block 10 5
+block 7 5
 block 12 5
-block 17 5
-block 19 5
+block 13 5
+block 16 5
 block 20 5
+block 21 5
 block 22 5
-block 27 5
-block 30 5
+block 26 5
+block 28 5
 block 31 5
 block 35 5
-block 36 5
+block 38 5
 block 39 5
+block 43 5
 block 44 5
-block 45 5
-block 46 5
-block 48 5
-block 49 5
-block 50 5
-block 51 527474
-block 53 527474
-block 54 527474
-block 55 527474
-block 56 1582400
-block 60 1582400
-block 61 5
-block 63 5
-block 64 5
+block 47 5
+block 52 5
+block 53 5
+block 54 5
+block 56 5
+block 57 5
+block 58 5
+block 59 527474
+block 61 527474
+block 62 527474
+block 63 527474
+block 64 1582400
+block 66 1582400
 block 67 5
-block 68 5
-block 72 5
+block 69 5
+block 70 5
+block 73 5
 block 74 5
-block 77 5
-block 81 5
-block 82 5
-block 83 70000
-block 84 527474
-block 85 527474
-block 86 5
-block 87 527474
-block 88 527474
-block 89 1582400
+block 78 5
+block 80 5
+block 83 5
+block 87 5
+block 88 5
+block 89 70000
+block 90 527474
+block 91 527474
+block 92 5
+block 93 527474
+block 94 527474
+block 95 1582400
 edge 0 1 5
 edge 2 1 527474
 edge 3 0 5
 edge 3 1 527469
 edge 4 0 527474
 edge 4 1 1054926
-edge 10 0 5
-edge 20 0 5
-edge 36 0 5
-edge 46 1 5
-edge 51 1 527474
-edge 55 0 5
-edge 55 1 527469
-edge 56 1 1582400
-edge 60 0 527474
-edge 60 1 1054926
-edge 61 0 5
-edge 72 1 5
-edge 74 0 5
-edge 83 0 5
-edge 83 1 69995
-edge 85 0 527469
-edge 85 1 5
-edge 89 0 1054926
+edge 13 0 5
+edge 26 1 5
+edge 28 0 5
+edge 44 0 5
+edge 54 1 5
+edge 59 1 527474
+edge 63 0 5
+edge 63 1 527469
+edge 64 1 1582400
+edge 66 0 527474
+edge 66 1 1054926
+edge 67 0 5
+edge 78 1 5
+edge 80 0 5
+edge 89 0 5
+edge 89 1 69995
+edge 91 0 527469
+edge 91 1 5
+edge 95 0 1054926
 function _ZN3kel11breakweight6Solver6set_upERNS0_12SearchResultE b7adc95e7a6e2057
 block 0 5
 block 1 5
@@ -273,7 +277,7 @@ edge 16 0 527474
 edge 19 0 527469
 edge 19 1 5
 unit kel-algorithms/src/satisfiability/breakweight/solve_challenge.cpp
-function _ZN3kel11breakweight15solve_challengeERKNS_14satisfiability9ChallengeENS_8velunder12SaveSolutionEPKNS_4json6ObjectE c51c6c01e3aaddf0
+function _ZN3kel11breakweight15solve_challengeERKNS_14satisfiability9ChallengeENS_8velunder12SaveSolutionEPKNS_4json6ObjectE 911d19acbca49215
 block 0 5
 block 1 5
 block 4 5
@@ -289,30 +293,30 @@ block 19 5
 block 20 527500
 block 21 1582500
 block 22 1582500
-block 28 527500
-block 32 5
-block 33 5
-block 35 5
-block 36 5
-block 38 5
-block 39 5
+block 36 527500
+block 40 5
 block 41 5
 block 43 5
+block 44 5
 block 46 5
-block 48 5
+block 47 5
+block 49 5
 block 51 5
+block 54 5
+block 56 5
+block 59 5
 edge 12 0 5
 edge 19 1 5
 edge 20 1 527500
 edge 21 0 527500
 edge 21 1 1055000
-edge 28 0 5
-edge 28 1 527495
 edge 36 0 5
-edge 43 0 5
-edge 48 0 5
+edge 36 1 527495
+edge 44 0 5
+edge 51 0 5
+edge 56 0 5
 unit kel-algorithms/src/satisfiability/velunder/preprocess_clauses.cpp
-function _ZN3kel8velunder23preprocess_clauses_fromERKNS_3VecINS1_IiEEEERS3_mm 6defb691c81d0b17
+function _ZN3kel8velunder23preprocess_clauses_fromERKNS_3VecINS1_IiEEEERS3_mm 327e22b943656823
 block 0 5
 block 1 5
 block 4 5
@@ -327,92 +331,107 @@ block 26 5
 block 27 5
 block 30 5
 block 35 5
-block 37 5
+block 36 5
 block 39 5
 block 40 5
-block 42 527500
-block 44 527500
-block 47 527500
-block 49 5
-block 50 5
-block 51 10
-block 52 1054974
-block 53 1054974
-block 56 1054974
-block 57 1054974
-block 63 1054974
-block 96 1054974
-block 97 3164900
-block 98 3164900
-block 99 3164874
-block 100 3164852
-block 106 3164852
-block 109 3164900
-block 110 3164900
-block 111 1054974
-block 112 3164900
-block 113 3164900
-block 114 3164900
-block 115 26
-block 119 1054948
-block 124 1054948
-block 125 1054948
-block 126 1054948
-block 129 1054948
+block 44 5
+block 46 5
+block 47 5
+block 48 5
+block 51 5
+block 52 5
+block 55 5
+block 57 527500
+block 58 527500
+block 61 527500
+block 62 527500
+block 65 527500
+block 69 527500
+block 72 527500
+block 74 5
+block 75 5
+block 76 10
+block 77 1054974
+block 78 1054974
+block 81 1054974
+block 82 1054974
+block 91 1054974
+block 119 1054974
+block 120 3164900
+block 121 3164900
+block 122 3164874
+block 123 3164852
+block 126 3164852
+block 128 3164900
+block 129 3164900
 block 130 1054974
-block 131 26
-block 133 1054974
-block 134 1054974
-block 137 10
-block 138 5
-block 140 5
-block 141 5
-block 149 5
-block 150 5
-block 151 5
+block 131 3164900
+block 132 3164900
+block 133 3164900
+block 134 26
+block 138 1054948
+block 143 1054948
+block 144 1054948
+block 145 1054948
+block 148 1054948
+block 149 1054974
+block 150 26
+block 152 1054974
+block 153 1054974
+block 157 10
+block 158 5
 block 159 5
-block 160 5
-block 161 527474
-block 162 527474
-block 163 527474
-block 165 527474
+block 162 5
+block 163 5
 block 166 5
-block 168 5
+block 170 5
+block 171 5
+block 179 5
+block 180 5
+block 181 5
+block 189 5
+block 190 5
+block 191 527474
+block 192 527474
+block 193 527474
+block 195 527474
+block 196 5
+block 198 5
 edge 9 1 5
 edge 12 0 5
 edge 19 1 5
 edge 27 0 5
-edge 44 1 527500
-edge 47 0 5
-edge 47 1 527495
-edge 51 1 10
-edge 63 0 1054974
-edge 96 1 1054974
-edge 98 1 26
-edge 99 1 22
-edge 100 1 3164852
-edge 110 0 1054974
-edge 110 1 2109926
-edge 114 0 1054974
-edge 114 1 2109926
-edge 115 0 26
-edge 124 0 1054948
-edge 125 1 1054948
-edge 126 1 1054948
-edge 130 0 1054948
-edge 133 1 1054948
-edge 133 2 26
-edge 134 0 10
-edge 134 1 1054964
-edge 137 1 5
-edge 140 0 5
-edge 141 0 5
-edge 149 1 5
-edge 150 0 5
-edge 151 0 5
-edge 159 1 5
-edge 165 0 527469
-edge 165 1 5
+edge 69 1 527500
+edge 72 0 5
+edge 72 1 527495
+edge 76 1 10
+edge 91 0 1054974
+edge 119 1 1054974
+edge 121 1 26
+edge 122 1 22
+edge 123 1 3164852
+edge 129 0 1054974
+edge 129 1 2109926
+edge 133 0 1054974
+edge 133 1 2109926
+edge 134 0 26
+edge 143 0 1054948
+edge 144 1 1054948
+edge 145 1 1054948
+edge 149 0 1054948
+edge 152 1 1054948
+edge 152 2 26
+edge 153 0 10
+edge 153 1 1054964
+edge 157 1 5
+edge 170 0 5
+edge 171 0 5
+edge 179 1 5
+edge 180 0 5
+edge 181 0 5
+edge 189 1 5
+edge 195 0 527469
+edge 195 1 5
 unit kel-binary/src/entry_point.cpp
 unit kel-binary/src/error_value.cpp
 unit kel-binary/src/hyperparameters.cpp
@@ -434,14 +453,6 @@ edge 1 0 10
 edge 3 0 10
 edge 8 0 1054964
 edge 8 1 10
-function _ZN3kel3VecIiE13grow_exact_toEm 6f2fb4c8150625a1
-block 0 527500
-block 1 527500
-block 3 527500
-block 4 527500
-block 6 527500
-block 10 527500
-block 11 527500
 unit kel-core/src/failure.cpp
 unit kel-core/src/json_reader.cpp
 unit kel-core/src/json_value.cpp

@@ -3,45 +3,45 @@
 kel-meter-profile 1
 unit kel-algorithms/src/hashing/hash_keys.cpp
 unit kel-algorithms/src/hashing/learned_clauses.cpp
-function _ZN3kel7hashing14LearnedClauses11append_diffEPKimmb 7d768328b4da5c91
+function _ZN3kel7hashing14LearnedClauses11append_diffEPKimmb 17151ebb521bbd0f
 block 0 118873
-block 5 118873
-block 9 118873
-block 10 3077
+block 2 118873
+block 4 118873
+block 5 3077
+block 6 118873
+block 7 451
+block 8 118873
+block 9 8033
+block 10 118873
 block 11 118873
-block 12 451
+block 12 118873
 block 13 118873
-block 14 8033
+block 14 1514114
 block 15 118873
-block 16 118873
-block 17 118873
-block 18 118873
+block 16 1395241
+block 17 1514114
+block 18 1476992
 block 19 1514114
-block 20 118873
-block 21 1395241
-block 22 1514114
-block 23 1476992
-block 24 1514114
 edge 0 1 118873
-edge 5 1 118873
-edge 9 0 3077
-edge 9 1 115796
-edge 10 1 3077
-edge 11 0 451
-edge 11 1 118422
-edge 12 1 451
-edge 13 0 8031
-edge 13 1 110842
-edge 14 0 2
-edge 14 1 8031
-edge 15 1 118873
-edge 22 0 1356633
-edge 22 1 157481
-edge 23 0 120359
-edge 23 1 1356633
-edge 24 0 118873
-edge 24 1 1395241
-function _ZN3kel7hashing14LearnedClauses14reduce_changesEv 2b91eb3b7fb3e381
+edge 2 1 118873
+edge 4 0 3077
+edge 4 1 115796
+edge 5 1 3077
+edge 6 0 451
+edge 6 1 118422
+edge 7 1 451
+edge 8 0 8031
+edge 8 1 110842
+edge 9 0 2
+edge 9 1 8031
+edge 10 1 118873
+edge 17 0 1356633
+edge 17 1 157481
+edge 18 0 120359
+edge 18 1 1356633
+edge 19 0 118873
+edge 19 1 1395241
+function _ZN3kel7hashing14LearnedClauses14reduce_changesEv aaa1884cf5921cc4
 block 0 13259
 block 1 797
 block 2 772
@@ -161,124 +161,121 @@ edge 74 1 6095
 edge 75 1 724059
 edge 78 0 1258558
 edge 78 1 13234
-function _ZN3kel7hashing14LearnedClauses15append_keyframeEPKimmb 49d4fb6211d08183
+function _ZN3kel7hashing14LearnedClauses15append_keyframeEPKimmb e913f5f75526f970
 block 0 13185
 block 1 13161
 block 2 24
 block 4 13185
 block 5 24
-block 7 24
-block 8 13161
-block 9 13185
+block 6 13161
+block 7 13185
+block 8 13185
+block 9 169
 block 10 13185
-block 11 169
-block 12 169
-block 14 169
-block 15 13185
-block 19 13185
-block 20 12182
-block 21 13185
-block 22 24
-block 23 13161
-block 24 13161
-block 25 25833
-block 26 13161
-block 27 1912398
-block 28 9415
-block 29 1902983
+block 12 13185
+block 13 12182
+block 14 13185
+block 15 24
+block 16 13161
+block 17 13161
+block 18 25833
+block 19 13161
+block 20 1912398
+block 21 9415
+block 22 1902983
+block 23 1301298
+block 25 1301298
+block 26 10894
+block 27 1290404
+block 28 1301298
+block 29 526999
 block 30 1301298
-block 32 1301298
-block 33 10894
-block 34 1290404
-block 35 1301298
-block 36 526999
-block 37 1301298
-block 38 1299846
-block 39 507565
-block 40 507691
-block 41 1299846
-block 42 601685
+block 31 1299846
+block 32 507565
+block 33 507691
+block 34 1299846
+block 35 601685
+block 36 237721
+block 38 237721
+block 39 2240
+block 40 235481
+block 41 237721
+block 42 90076
 block 43 237721
-block 45 237721
-block 46 2240
-block 47 235481
-block 48 237721
-block 49 90076
-block 50 237721
-block 51 363964
-block 52 361670
-block 53 90256
-block 54 90308
-block 55 361670
-block 56 363964
-block 57 1901531
-block 58 3770
-block 60 37971
-block 62 37971
-block 63 37971
-block 64 20112
-block 65 37971
-block 66 28556
-block 67 13920
-block 68 13924
-block 69 28556
+block 44 363964
+block 45 361670
+block 46 90256
+block 47 90308
+block 48 361670
+block 49 363964
+block 50 1901531
+block 51 3770
+block 53 37971
+block 55 37971
+block 56 37971
+block 57 20112
+block 58 37971
+block 59 28556
+block 60 13920
+block 61 13924
+block 62 28556
+block 63 127569
+block 65 127569
+block 66 51
+block 67 127518
+block 68 127569
+block 69 1429
 block 70 127569
-block 72 127569
-block 73 51
-block 74 127518
-block 75 127569
-block 76 1429
-block 77 127569
-block 78 13185
-block 80 13185
-block 81 13185
-block 82 13185
+block 71 13185
+block 73 13185
+block 74 13185
+block 75 13185
 edge 2 0 24
-edge 8 1 13161
-edge 10 1 13016
-edge 15 1 13185
-edge 19 0 12174
-edge 19 1 1011
-edge 20 0 8
-edge 20 1 12174
-edge 25 0 13161
-edge 25 1 12672
-edge 28 1 9415
-edge 35 0 516263
-edge 35 1 785035
-edge 36 0 10736
-edge 36 1 516263
-edge 37 0 1452
-edge 38 0 792281
-edge 40 0 507565
-edge 40 1 126
-edge 48 0 87984
-edge 48 1 149737
-edge 49 0 2092
-edge 49 1 87984
-edge 51 0 2294
-edge 52 0 271414
-edge 54 0 90256
-edge 54 1 52
-edge 57 0 2294
-edge 57 1 1899237
-edge 58 0 1910
-edge 58 1 1860
-edge 63 0 20099
-edge 63 1 17872
-edge 64 0 13
-edge 64 1 20099
-edge 65 0 9415
-edge 66 0 14636
-edge 68 0 13920
-edge 68 1 4
-edge 69 1 28556
-edge 75 0 1393
-edge 75 1 126176
-edge 76 0 36
-edge 76 1 1393
-edge 77 0 1860
-edge 77 1 125709
+edge 6 1 13161
+edge 8 1 13016
+edge 10 1 13185
+edge 12 0 12174
+edge 12 1 1011
+edge 13 0 8
+edge 13 1 12174
+edge 18 0 13161
+edge 18 1 12672
+edge 21 1 9415
+edge 28 0 516263
+edge 28 1 785035
+edge 29 0 10736
+edge 29 1 516263
+edge 30 0 1452
+edge 31 0 792281
+edge 33 0 507565
+edge 33 1 126
+edge 41 0 87984
+edge 41 1 149737
+edge 42 0 2092
+edge 42 1 87984
+edge 44 0 2294
+edge 45 0 271414
+edge 47 0 90256
+edge 47 1 52
+edge 50 0 2294
+edge 50 1 1899237
+edge 51 0 1910
+edge 51 1 1860
+edge 56 0 20099
+edge 56 1 17872
+edge 57 0 13
+edge 57 1 20099
+edge 58 0 9415
+edge 59 0 14636
+edge 61 0 13920
+edge 61 1 4
+edge 62 1 28556
+edge 68 0 1393
+edge 68 1 126176
+edge 69 0 36
+edge 69 1 1393
+edge 70 0 1860
+edge 70 1 125709
 function _ZN3kel7hashing14LearnedClauses4growEv f5db918a752b3dea
 block 0 47
 block 1 5
@@ -307,7 +304,7 @@ edge 23 0 13804
 edge 25 1 12499
 edge 27 0 42
 edge 27 1 55174
-function _ZN3kel7hashing14LearnedClauses6Reader4nextEv 6407a715a2b6f99b
+function _ZN3kel7hashing14LearnedClauses6Reader4nextEv 4786532ff873bb16
 block 0 106816
 block 1 119576
 block 2 106797
@@ -418,7 +415,7 @@ block 5 118873
 block 6 132058
 edge 2 0 24
 edge 3 0 13161
-function _ZN3kel7hashing14LearnedClauses6gatherEm 9d24a2b39d18bc89
+function _ZN3kel7hashing14LearnedClauses6gatherEm 8dc157d08f6ce245
 block 0 13235
 block 1 13210
 block 2 13235
@@ -429,33 +426,33 @@ block 6 119549
 block 7 119098
 block 8 127149
 block 9 119098
-block 13 119098
-block 14 119098
-block 15 118992
-block 16 193642
-block 17 119098
-block 18 119098
-block 19 1516342
-block 20 1397244
-block 21 1239755
-block 22 1285820
-block 23 1397244
-block 24 119098
-block 25 13235
+block 11 119098
+block 12 119098
+block 13 118992
+block 14 193642
+block 15 119098
+block 16 119098
+block 17 1516342
+block 18 1397244
+block 19 1239755
+block 20 1285820
+block 21 1397244
+block 22 119098
+block 23 13235
 edge 0 0 25
 edge 4 1 15294
 edge 5 0 119098
 edge 6 1 451
 edge 8 1 8051
-edge 13 1 119098
-edge 14 0 106
-edge 16 0 118992
-edge 16 1 74650
-edge 19 0 119098
-edge 20 0 157489
-edge 22 0 1239755
-edge 22 1 46065
-edge 23 1 1397244
+edge 11 1 119098
+edge 12 0 106
+edge 14 0 118992
+edge 14 1 74650
+edge 17 0 119098
+edge 18 0 157489
+edge 20 0 1239755
+edge 20 1 46065
+edge 21 1 1397244
 function _ZNK3kel7hashing14LearnedClauses13check_changesEPKimm 24388056e6997eb4
 block 0 132159
 block 1 131971
@@ -468,7 +465,7 @@ edge 0 1 188
 edge 2 0 131971
 edge 2 1 1547173
 unit kel-algorithms/src/satisfiability/velunder/learned.cpp
-function _ZN3kel8velunder6Solver21record_learned_clauseEv 937807847c510178
+function _ZN3kel8velunder6Solver21record_learned_clauseEv 65daaad39148dd54
 block 0 132159
 block 1 132034
 block 2 132159
@@ -481,114 +478,113 @@ block 8 10324
 block 9 10325
 block 10 125229
 block 11 268
-block 13 268
-block 14 125229
-block 15 132135
-block 16 132135
+block 12 125229
+block 13 132135
+block 14 132135
+block 15 1289391
+block 16 1090051
 block 17 1289391
-block 18 1090051
-block 19 1289391
-block 20 7482063
-block 21 1638761
-block 22 1638761
-block 23 7482063
+block 18 7482063
+block 19 1638761
+block 20 1638761
+block 21 7482063
+block 22 1685973
 block 24 1685973
-block 28 1685973
-block 29 132159
-block 30 101
-block 31 132058
-block 32 132159
-block 33 101
-block 34 132058
-block 35 132053
-block 36 47
-block 37 132058
-block 38 41322
-block 39 126640
+block 25 132159
+block 26 101
+block 27 132058
+block 28 132159
+block 29 101
+block 30 132058
+block 31 132053
+block 32 47
+block 33 132058
+block 34 41322
+block 35 126640
+block 36 74
+block 37 74
+block 39 74
 block 40 74
-block 41 74
-block 43 74
-block 44 74
-block 45 128
-block 46 74
-block 47 6734
-block 48 69
-block 49 6665
-block 50 5769
-block 51 5769
-block 52 5766
-block 53 2382
-block 54 2382
-block 55 5766
-block 56 896
-block 57 323
-block 58 323
-block 59 573
-block 60 571
-block 61 261
-block 62 261
-block 63 571
-block 64 573
-block 65 6662
-block 66 5
-block 67 924
-block 68 855
-block 69 602
-block 70 602
-block 71 855
-block 72 4
-block 74 71
-block 75 3
-block 76 126566
-block 77 132058
-block 78 131984
-block 79 132159
-block 80 1811202
+block 41 128
+block 42 74
+block 43 6734
+block 44 69
+block 45 6665
+block 46 5769
+block 47 5769
+block 48 5766
+block 49 2382
+block 50 2382
+block 51 5766
+block 52 896
+block 53 323
+block 54 323
+block 55 573
+block 56 571
+block 57 261
+block 58 261
+block 59 571
+block 60 573
+block 61 6662
+block 62 5
+block 63 924
+block 64 855
+block 65 602
+block 66 602
+block 67 855
+block 68 4
+block 70 71
+block 71 3
+block 72 126566
+block 73 132058
+block 74 131984
+block 75 132159
+block 76 1811202
 edge 0 0 125
 edge 6 0 1
 edge 9 0 24
 edge 9 1 10301
 edge 10 1 124961
-edge 14 1 114905
-edge 17 0 199340
-edge 19 0 132135
-edge 19 1 1157256
-edge 20 0 5843302
-edge 23 0 1090051
-edge 23 1 6392012
-edge 24 1 1685973
-edge 28 1 47212
-edge 34 0 5
-edge 35 0 42
-edge 35 1 132011
-edge 37 0 90736
-edge 39 1 126566
-edge 45 0 74
-edge 45 1 54
-edge 48 1 69
-edge 51 0 3
-edge 52 0 3384
-edge 54 0 2382
-edge 59 0 2
-edge 60 0 310
-edge 62 0 261
-edge 65 0 2
-edge 65 1 6660
-edge 66 0 2
-edge 66 1 3
-edge 67 0 69
-edge 68 0 253
-edge 70 0 602
-edge 71 1 855
-edge 72 1 1
-edge 75 1 3
-edge 76 0 41248
-edge 76 1 85318
-edge 77 1 74
-edge 80 0 132058
-edge 80 1 1679144
+edge 12 1 114905
+edge 15 0 199340
+edge 17 0 132135
+edge 17 1 1157256
+edge 18 0 5843302
+edge 21 0 1090051
+edge 21 1 6392012
+edge 22 1 1685973
+edge 24 1 47212
+edge 30 0 5
+edge 31 0 42
+edge 31 1 132011
+edge 33 0 90736
+edge 35 1 126566
+edge 41 0 74
+edge 41 1 54
+edge 44 1 69
+edge 47 0 3
+edge 48 0 3384
+edge 50 0 2382
+edge 55 0 2
+edge 56 0 310
+edge 58 0 261
+edge 61 0 2
+edge 61 1 6660
+edge 62 0 2
+edge 62 1 3
+edge 63 0 69
+edge 64 0 253
+edge 66 0 602
+edge 67 1 855
+edge 68 1 1
+edge 71 1 3
+edge 72 0 41248
+edge 72 1 85318
+edge 73 1 74
+edge 76 0 132058
+edge 76 1 1679144
 unit kel-algorithms/src/satisfiability/velunder/preprocess_clauses.cpp
-function _ZN3kel8velunder23preprocess_clauses_fromERKNS_3VecINS1_IiEEEERS3_mm 6defb691c81d0b17
+function _ZN3kel8velunder23preprocess_clauses_fromERKNS_3VecINS1_IiEEEERS3_mm 327e22b943656823
 block 0 24
 block 1 24
 block 4 24
@@ -603,185 +599,200 @@ block 26 24
 block 27 24
 block 30 24
 block 35 24
-block 37 24
+block 36 24
 block 39 24
 block 40 24
-block 42 2200880
-block 44 2200880
-block 47 2200880
-block 49 24
-block 50 24
-block 51 29
-block 52 2728354
-block 53 2728354
-block 56 2728354
-block 57 2728354
-block 63 2728354
-block 65 1673380
-block 83 1673380
-block 84 1673380
-block 90 1673380
-block 96 1054974
-block 97 3164900
-block 98 3164900
-block 99 3164874
-block 100 3164852
-block 106 3164852
-block 109 3164900
-block 110 3164900
-block 111 1054974
-block 112 3164900
-block 113 3164900
-block 114 3164900
-block 115 26
-block 119 1054948
-block 124 1054948
-block 125 1054948
-block 126 1054948
-block 129 1054948
-block 130 2728354
-block 131 26
-block 133 2728354
-block 134 2728354
-block 137 29
-block 138 5
-block 140 5
-block 141 5
-block 149 5
-block 150 24
-block 151 24
-block 159 24
-block 160 24
-block 161 2200854
-block 162 2200854
-block 163 2200854
-block 165 2200854
-block 166 24
-block 168 24
+block 44 24
+block 46 24
+block 47 24
+block 48 24
+block 51 24
+block 52 24
+block 55 24
+block 57 2200880
+block 58 2200880
+block 61 2200880
+block 62 2200880
+block 65 2200880
+block 69 2200880
+block 72 2200880
+block 74 24
+block 75 24
+block 76 29
+block 77 2728354
+block 78 2728354
+block 81 2728354
+block 82 2728354
+block 91 2728354
+block 93 1673380
+block 111 1673380
+block 112 1673380
+block 115 1673380
+block 119 1054974
+block 120 3164900
+block 121 3164900
+block 122 3164874
+block 123 3164852
+block 126 3164852
+block 128 3164900
+block 129 3164900
+block 130 1054974
+block 131 3164900
+block 132 3164900
+block 133 3164900
+block 134 26
+block 138 1054948
+block 143 1054948
+block 144 1054948
+block 145 1054948
+block 148 1054948
+block 149 2728354
+block 150 26
+block 152 2728354
+block 153 2728354
+block 157 29
+block 158 5
+block 159 5
+block 162 5
+block 163 5
+block 166 5
+block 170 5
+block 171 5
+block 179 5
+block 180 24
+block 181 24
+block 189 24
+block 190 24
+block 191 2200854
+block 192 2200854
+block 193 2200854
+block 195 2200854
+block 196 24
+block 198 24
 edge 9 1 24
 edge 12 0 24
 edge 19 1 24
 edge 27 0 24
-edge 44 1 2200880
-edge 47 0 24
-edge 47 1 2200856
-edge 51 1 29
-edge 63 0 1054974
-edge 65 1 1673380
-edge 84 1 1673380
-edge 96 1 1054974
-edge 98 1 26
-edge 99 1 22
-edge 100 1 3164852
-edge 110 0 1054974
-edge 110 1 2109926
-edge 114 0 1054974
-edge 114 1 2109926
-edge 115 0 26
-edge 124 0 1054948
-edge 125 1 1054948
-edge 126 1 1054948
-edge 130 0 2728328
-edge 133 1 1054948
-edge 133 2 1673406
-edge 134 0 29
-edge 134 1 2728325
-edge 137 1 24
-edge 140 0 5
-edge 141 0 5
-edge 149 1 5
-edge 150 0 24
-edge 151 0 24
-edge 159 1 24
-edge 165 0 2200830
-edge 165 1 24
+edge 69 1 2200880
+edge 72 0 24
+edge 72 1 2200856
+edge 76 1 29
+edge 91 0 1054974
+edge 93 1 1673380
+edge 112 1 1673380
+edge 119 1 1054974
+edge 121 1 26
+edge 122 1 22
+edge 123 1 3164852
+edge 129 0 1054974
+edge 129 1 2109926
+edge 133 0 1054974
+edge 133 1 2109926
+edge 134 0 26
+edge 143 0 1054948
+edge 144 1 1054948
+edge 145 1 1054948
+edge 149 0 2728328
+edge 152 1 1054948
+edge 152 2 1673406
+edge 153 0 29
+edge 153 1 2728325
+edge 157 1 24
+edge 170 0 5
+edge 171 0 5
+edge 179 1 5
+edge 180 0 24
+edge 181 0 24
+edge 189 1 24
+edge 195 0 2200830
+edge 195 1 24
 unit kel-algorithms/src/satisfiability/velunder/restart.cpp
-function _ZN3kel3VecIiE4fromEPKim 7503fa13a764672a
-block 0 146745
-block 3 146745
-block 9 146745
-block 10 146745
-block 12 146745
-edge 9 1 146745
-function _ZN3kel8velunder6Solver17take_working_listEv 705a50bb1ba7af41
+function _ZN3kel8velunder6Solver17take_working_listEv 5d65169bacefeeec
 block 0 19
 block 1 18
 block 2 1
-block 5 1
+block 3 1
+block 6 1
 block 7 1
-block 8 1
-block 9 39992
-block 10 39992
-block 13 39992
-block 16 39992
-block 21 19
-edge 10 1 39992
-edge 16 0 39991
-edge 16 1 1
-function _ZN3kel8velunder6Solver7restartEv bcb347ef79ef865d
+block 10 1
+block 13 1
+block 14 1
+block 15 1
+block 16 1
+block 17 39992
+block 18 39992
+block 19 39992
+block 25 39992
+block 26 39992
+block 29 39992
+block 32 39992
+block 36 19
+edge 26 1 39992
+edge 32 0 39991
+function _ZN3kel8velunder6Solver7restartEv 8335f5d9af9705c7
 block 0 19
 block 2 19
 block 3 19
 block 4 19
-block 7 19
-block 8 19
-block 9 19
-block 10 106816
-block 11 106816
-block 12 106797
+block 5 19
+block 6 106816
+block 7 106816
+block 8 106797
+block 9 106753
+block 10 106753
 block 13 106753
 block 14 106753
-block 29 106753
-block 32 106753
-block 33 106797
+block 19 106753
+block 20 106753
+block 26 106753
+block 27 106797
+block 36 19
+block 37 19
+block 39 19
+block 40 19
 block 42 19
 block 43 19
+block 44 19
 block 45 19
 block 46 19
-block 48 19
-block 49 19
-block 50 19
-block 51 19
-block 52 19
-block 56 190000
-block 57 184060
-block 58 5940
-block 59 5940
-block 60 5940
-block 63 190000
-block 65 106753
-block 66 106753
-block 67 19
-block 68 19
-block 77 19
+block 50 190000
+block 51 184060
+block 52 5940
+block 53 5940
+block 54 5940
+block 57 190000
+block 59 106753
+block 60 106753
+block 61 19
+block 62 19
+block 71 19
+block 72 19
+block 73 19
+block 75 19
+block 76 19
 block 78 19
 block 79 19
-block 81 19
-block 82 19
-block 84 19
-block 85 19
-block 93 19
+block 87 19
+block 88 19
+block 91 190000
+block 93 190000
 block 94 19
-block 97 190000
-block 99 190000
-block 100 19
-block 101 19
-block 109 19
-edge 12 0 44
-edge 14 1 106753
-edge 29 0 106753
-edge 63 0 189981
-edge 63 1 19
-edge 66 0 19
-edge 66 1 106734
-edge 84 0 19
-edge 85 0 19
+block 95 19
+block 103 19
+edge 8 0 44
+edge 20 1 106753
+edge 57 0 189981
+edge 57 1 19
+edge 60 0 19
+edge 60 1 106734
+edge 78 0 19
+edge 79 0 19
+edge 87 1 19
+edge 91 0 190000
+edge 93 0 189981
 edge 93 1 19
-edge 97 0 190000
-edge 99 0 189981
-edge 99 1 19
-edge 100 0 19
-edge 101 0 19
+edge 94 0 19
+edge 95 0 19
 unit kel-algorithms/src/satisfiability/velunder/setup.cpp
 function _ZN3kel3VecINS0_INS_8velunder10WatchEntryEEEEaSEOS4_ d1b6981d64498334
 block 0 43
@@ -817,32 +828,18 @@ edge 3 0 24
 edge 4 0 379731
 edge 8 0 380000
 edge 8 1 19
-function _ZN3kel3VecINS_8velunder10WatchEntryEE13grow_exact_toEm 81865388a6d09332
-block 0 706361
-block 1 342795
-block 3 342795
-block 4 117947
-block 6 117947
-block 7 224848
-block 9 224848
-block 10 342795
-block 11 706361
-edge 0 1 363566
-function _ZN3kel3VecINS_8velunder10WatchEntryEE8grow_forEm 1ab013d899d9f0fc
+function _ZN3kel3VecINS_8velunder10WatchEntryEE8grow_forEm d80bd77fb2785f9f
 block 0 326342
 block 2 326342
-function _ZN3kel3VecImE13grow_exact_toEm 491a1ca9672f2bba
-block 0 380478
-block 1 459
-block 3 459
-block 4 288
-block 6 288
-block 7 171
-block 9 171
-block 10 459
-block 11 380478
-edge 0 1 380019
-function _ZN3kel8velunder6Solver11build_stateEONS_3VecINS2_IiEEEE 1c393e63cc06bfcf
+block 3 326342
+block 5 326342
+block 6 101494
+block 8 101494
+block 9 224848
+block 11 224848
+block 12 326342
+block 13 326342
+function _ZN3kel8velunder6Solver11build_stateEONS_3VecINS2_IiEEEE 1fd7f3f444b893a5
 block 0 24
 block 2 24
 block 3 24
@@ -853,170 +850,179 @@ block 8 1287428
 block 9 2200854
 block 11 24
 block 13 24
-block 16 24
-block 17 24
-block 19 24
-block 24 24
-block 27 24
-block 28 24
+block 14 24
+block 15 24
+block 20 24
+block 22 24
+block 25 24
+block 29 24
 block 32 24
 block 33 24
-block 36 24
-block 40 24
-block 41 19
-block 43 19
-block 44 19
+block 37 24
+block 38 24
+block 41 24
+block 45 24
 block 46 19
-block 51 19
-block 53 19
+block 49 19
+block 50 19
 block 54 19
-block 56 19
-block 61 19
+block 55 19
+block 58 19
 block 62 19
 block 65 19
 block 66 19
 block 70 19
-block 72 19
-block 75 19
+block 71 19
+block 74 19
+block 78 19
 block 79 19
-block 80 19
-block 84 19
-block 85 19
-block 88 19
+block 82 19
+block 83 19
+block 87 19
+block 89 19
 block 92 19
-block 93 19
-block 94 19
-block 95 190000
-block 96 24
-block 97 24
-block 98 24
-block 99 2200854
-block 100 913426
-block 101 1287428
-block 102 1287428
-block 106 1287428
-block 107 3862714
-block 109 3862714
-block 110 2200854
+block 96 19
+block 97 19
+block 101 19
+block 102 19
+block 105 19
+block 109 19
+block 110 19
 block 111 19
-block 112 5
-block 113 5
-block 121 5
-block 122 24
-block 123 24
-block 124 24
-block 125 24
-block 127 24
-block 128 24
-block 131 24
-block 132 24
-block 136 24
+block 112 190000
+block 113 24
+block 114 24
+block 115 24
+block 116 2200854
+block 117 913426
+block 118 1287428
+block 119 1287428
+block 121 1287428
+block 122 3862714
+block 124 3862714
+block 125 2200854
+block 126 19
+block 127 5
+block 128 5
+block 136 5
+block 137 24
 block 138 24
-block 141 24
-block 145 24
+block 139 24
+block 140 24
+block 142 24
+block 143 24
 block 146 24
-block 147 165000
-block 148 24
-block 149 24
-block 152 24
+block 147 24
+block 151 24
 block 153 24
-block 157 24
-block 159 24
-block 162 24
-block 166 24
+block 156 24
+block 160 24
+block 161 24
+block 162 165000
+block 163 24
+block 164 24
 block 167 24
-block 171 24
+block 168 24
 block 172 24
-block 175 24
-block 179 24
-block 180 24
+block 174 24
+block 177 24
 block 181 24
-block 185 24
-block 188 24
+block 182 24
+block 186 24
+block 187 24
+block 190 24
+block 194 24
+block 195 24
 block 196 24
-block 197 24
-block 198 24
-block 201 24
+block 200 24
 block 203 24
-block 204 24
-block 207 24
+block 211 24
 block 212 24
 block 213 24
-block 214 24
+block 216 24
 block 218 24
-block 220 24
-block 223 24
+block 219 24
+block 222 24
+block 227 24
 block 228 24
-block 230 24
-block 231 2200854
-block 232 1287428
-block 233 1287428
-block 234 3862714
-block 235 2200854
-block 237 2200854
+block 229 24
+block 233 24
+block 235 24
 block 238 24
-block 239 24
-block 240 2200854
-block 241 161157
-block 242 127735
-block 243 2200854
-block 245 2200854
-block 246 24
-block 247 9
-block 248 4
-block 249 9
-block 252 9
-block 253 9
-block 255 9
-block 260 9
+block 243 24
+block 245 24
+block 246 2200854
+block 247 1287428
+block 248 1287428
+block 249 3862714
+block 250 2200854
+block 252 2200854
+block 253 24
+block 254 24
+block 255 2200854
+block 256 161157
+block 257 127735
+block 258 2200854
+block 260 2200854
 block 261 24
+block 262 9
+block 263 4
+block 264 9
+block 268 9
+block 269 9
+block 273 9
+block 274 9
+block 277 9
+block 281 9
+block 282 24
 edge 2 1 24
 edge 9 0 24
 edge 9 1 2200830
-edge 17 0 24
-edge 33 0 24
-edge 40 0 5
-edge 44 0 19
-edge 54 0 19
-edge 70 1 19
-edge 72 0 19
-edge 85 0 19
-edge 95 0 19
-edge 95 1 189981
-edge 101 1 1287428
-edge 102 1 1287428
-edge 109 0 1287428
-edge 109 1 2575286
-edge 110 0 24
-edge 110 1 2200830
-edge 112 0 5
-edge 113 0 5
+edge 20 1 24
+edge 22 0 24
+edge 38 0 24
+edge 45 0 5
+edge 55 0 19
+edge 71 0 19
+edge 87 1 19
+edge 89 0 19
+edge 102 0 19
+edge 112 0 19
+edge 112 1 189981
+edge 118 1 1287428
+edge 119 1 1287428
+edge 124 0 1287428
+edge 124 1 2575286
 edge 125 0 24
-edge 136 1 24
-edge 138 0 24
-edge 147 0 24
-edge 147 1 164976
-edge 157 1 24
-edge 159 0 24
-edge 172 0 24
-edge 185 1 24
-edge 188 0 24
-edge 196 1 24
-edge 204 0 24
-edge 218 1 24
-edge 220 0 24
-edge 231 1 913426
-edge 234 0 1287428
-edge 234 1 2575286
-edge 237 0 2200830
-edge 237 1 24
-edge 240 1 2039697
-edge 241 1 33422
-edge 245 0 2200830
-edge 245 1 24
-edge 246 1 15
-edge 247 0 5
-edge 253 0 9
+edge 125 1 2200830
+edge 127 0 5
+edge 128 0 5
+edge 140 0 24
+edge 151 1 24
+edge 153 0 24
+edge 162 0 24
+edge 162 1 164976
+edge 172 1 24
+edge 174 0 24
+edge 187 0 24
+edge 200 1 24
+edge 203 0 24
+edge 211 1 24
+edge 219 0 24
+edge 233 1 24
+edge 235 0 24
+edge 246 1 913426
+edge 249 0 1287428
+edge 249 1 2575286
+edge 252 0 2200830
+edge 252 1 24
+edge 255 1 2039697
+edge 256 1 33422
+edge 260 0 2200830
+edge 260 1 24
+edge 261 1 15
+edge 262 0 5
+edge 274 0 9
 function _ZN3kel8velunder6Solver12merge_forcedERKNS0_16PreprocessResultE ee386d4992fe6c2f
 block 0 19
 block 1 19
@@ -1028,20 +1034,20 @@ edge 2 0 190000
 edge 4 0 190000
 edge 6 0 189981
 edge 6 1 19
-function _ZN3kel8velunder6Solver17build_long_clauseEjRKNS_3VecIiEE a93cae7c5e5ba82b
+function _ZN3kel8velunder6Solver17build_long_clauseEjRKNS_3VecIiEE b46bf02ec6466090
 block 0 913426
 block 2 913426
+block 4 913426
 block 6 913426
-block 8 913426
+block 7 913426
 block 9 913426
 block 11 913426
-block 13 913426
-block 23 913426
+block 21 913426
 edge 2 1 913426
-edge 6 1 913426
+edge 4 1 913426
+edge 7 1 913426
 edge 9 1 913426
-edge 11 1 913426
-function _ZN3kel8velunder6Solver22make_long_clause_listsERKNS_3VecINS2_IiEEEE b53fa836361f8e57
+function _ZN3kel8velunder6Solver22make_long_clause_listsERKNS_3VecINS2_IiEEEE eba7876f20b7bdee
 block 0 19
 block 3 19
 block 4 19
@@ -1050,51 +1056,59 @@ block 10 19
 block 14 19
 block 15 19
 block 16 19
-block 18 1673380
-block 19 913426
-block 20 3604597
-block 21 1826852
-block 22 2691171
-block 23 913426
-block 24 913426
-block 27 913426
-block 28 913426
-block 32 913426
-block 33 1673380
-block 34 19
-block 35 19
-block 43 19
-block 45 19
-block 46 19
+block 19 19
+block 20 19
+block 24 1673380
+block 25 913426
+block 26 3604597
+block 27 1826852
+block 28 2691171
+block 29 913426
+block 30 913426
+block 33 913426
+block 34 913426
+block 38 913426
+block 39 1673380
+block 40 19
+block 41 19
+block 49 19
+block 50 19
 block 54 19
 block 55 19
-block 56 19
-block 58 19
-block 59 19
-block 61 19
-block 62 380019
-block 65 380019
-block 67 380019
-block 70 380019
-block 73 380019
-block 75 380019
-block 78 380019
-edge 18 0 759954
-edge 19 1 913426
-edge 20 0 1777745
-edge 21 0 913426
-edge 21 1 913426
-edge 22 1 2691171
-edge 24 1 913426
-edge 33 0 19
-edge 33 1 1673361
-edge 34 0 19
-edge 35 0 19
-edge 45 0 19
-edge 46 0 19
-edge 67 1 380019
-edge 75 1 380019
-edge 78 1 380000
+block 63 19
+block 64 19
+block 65 19
+block 67 19
+block 68 19
+block 70 19
+block 71 380019
+block 74 380019
+block 75 16453
+block 76 16453
+block 79 16453
+block 83 380019
+block 86 380019
+block 89 380019
+block 98 380019
+block 101 380019
+edge 24 0 759954
+edge 25 1 913426
+edge 26 0 1777745
+edge 27 0 913426
+edge 27 1 913426
+edge 28 1 2691171
+edge 30 1 913426
+edge 39 0 19
+edge 39 1 1673361
+edge 40 0 19
+edge 41 0 19
+edge 54 0 19
+edge 55 0 19
+edge 74 0 363566
+edge 83 1 380019
+edge 89 0 380019
+edge 98 1 380019
+edge 101 1 380000
 function _ZN3kel8velunder6Solver6set_upERNS0_12SearchResultE 5478a5e372faf618
 block 0 5
 block 1 5
@@ -1789,7 +1803,7 @@ edge 77 1 4757426
 edge 81 1 29872140
 edge 84 0 11129573
 edge 86 0 11129574
-function _ZN3kel8velunder6Solver24long_clause_falls_to_oneEji 062e42460a1c143f
+function _ZN3kel8velunder6Solver24long_clause_falls_to_oneEji ce0e465f3b9e94be
 block 0 516
 block 1 30885
 block 2 516
@@ -1802,15 +1816,14 @@ block 8 1199
 block 9 761
 block 10 8293
 block 11 459
-block 13 459
-block 14 8731
+block 12 8731
 edge 1 1 30369
 edge 7 1 7532
 edge 8 1 438
 edge 10 0 21
 edge 10 1 8272
-edge 14 0 516
-edge 14 1 8215
+edge 12 0 516
+edge 12 1 8215
 unit kel-binary/src/entry_point.cpp
 unit kel-binary/src/error_value.cpp
 unit kel-binary/src/hyperparameters.cpp
@@ -1836,16 +1849,6 @@ edge 1 0 71
 edge 3 0 71
 edge 8 0 2875069
 edge 8 1 30
-function _ZN3kel3VecIiE13grow_exact_toEm 6f2fb4c8150625a1
-block 0 2347979
-block 1 2347979
-block 3 2347979
-block 4 2347735
-block 6 2347735
-block 7 244
-block 9 244
-block 10 2347979
-block 11 2347979
 unit kel-core/src/failure.cpp
 unit kel-core/src/json_reader.cpp
 unit kel-core/src/json_value.cpp

@@ -188,24 +188,24 @@ const std::string kMalformedText = R"({"cb": 2.06,})";
 INSTANTIATE_TEST_SUITE_P(
     Velunder, PinnedFigures,
     testing::Values(
-        PinnedCall{"forced_by_preprocessing", forced_by_preprocessing, std::nullopt, 3579,
-                   "signature=3984904120298280937 memory=676/0/584 host=676/0 error=none "
+        PinnedCall{"forced_by_preprocessing", forced_by_preprocessing, std::nullopt, 3485,
+                   "signature=15192608413610819918 memory=676/0/584 host=676/0 error=none "
                    "deliveries=12:5467b0da1d106495 12:ae6f2a3f8b991ba5",
-                   318811834232744222ULL},
-        PinnedCall{"searched", searched, std::nullopt, 217137,
-                   "signature=5737065834303159229 memory=27444/0/12996 host=27444/0 error=none "
+                   16282588909175504825ULL},
+        PinnedCall{"searched", searched, std::nullopt, 215830,
+                   "signature=14200946191547606288 memory=27444/0/12996 host=27444/0 error=none "
                    "deliveries=60:f87b38c6cf34ac55 60:6549e6ba1abe82e5",
-                   8989108411339097418},
+                   17740375824720010215ULL},
         PinnedCall{"searched_with_a_long_clause_and_a_text", searched_with_a_long_clause, kText,
-                   332716,
-                   "signature=18027626869825597615 memory=53539/-70/31237 host=53609/0 error=none "
+                   328917,
+                   "signature=665058769856179153 memory=53539/-70/31237 host=53609/0 error=none "
                    "deliveries=80:f14b84b8290b8965 80:982994b4a24ef78a",
-                   3249216924466494951},
-        PinnedCall{"malformed_text", searched, kMalformedText, 1284,
-                   "signature=11882126365978024065 memory=616/57/322 host=629/0 "
+                   15997830280232035993ULL},
+        PinnedCall{"malformed_text", searched, kMalformedText, 1246,
+                   "signature=16830862570134814622 memory=616/57/322 host=629/0 "
                    "error='Panic occurred calling solve_challenge' (read and released for 30 "
-                   "fuel, signature 15841232468741262773) deliveries=",
-                   45523899294338638}),
+                   "fuel, signature 10854143851599555242) deliveries=",
+                   906230399985410436}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
