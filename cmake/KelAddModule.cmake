@@ -44,10 +44,12 @@ kel_source_list(KEL_BINARY_SOURCES kel-binary/src
   entry_point.cpp
   error_value.cpp
   hyperparameters.cpp)
-# The counters and the metered allocator; commit.cpp is built apart (kel_commit, below).
+# The counters; commit.cpp is built apart (kel_commit, below). The metered allocator is
+# inline (runtime/include/kel/runtime/metered_allocator.h): module code is compiled with
+# KEL_METERED_ALLOCATOR, and so is every library built from module sources for tests.
 kel_source_list(KEL_RUNTIME_SOURCES runtime
-  counters.cpp
-  metered_allocator.cpp)
+  counters.cpp)
+set(KEL_METERED_ALLOCATOR_DEFINITION KEL_METERED_ALLOCATOR=1)
 
 # Module code: hidden symbols, no static initialisers, no untracked allocation.
 set(KEL_MODULE_COMPILE_OPTIONS -fvisibility=hidden -fvisibility-inlines-hidden
@@ -117,6 +119,7 @@ function(kel_add_module name)
   add_library(${name}_objects OBJECT ${sources})
   target_include_directories(${name}_objects PRIVATE ${KEL_KIT_INCLUDE_DIRS})
   target_compile_options(${name}_objects PRIVATE ${KEL_MODULE_COMPILE_OPTIONS})
+  target_compile_definitions(${name}_objects PRIVATE ${KEL_METERED_ALLOCATOR_DEFINITION})
   set_target_properties(${name}_objects PROPERTIES CXX_STANDARD 20 CXX_STANDARD_REQUIRED ON
     CXX_EXTENSIONS OFF POSITION_INDEPENDENT_CODE ON)
   if(NOT ARG_RUNTIME_ONLY)

@@ -92,6 +92,8 @@ set(KEL_INSTALLED_MODULES velunder velunder_plain breakweight breakweight_plain)
 add_library(kel_module_static STATIC ${KEL_MODULE_SOURCES})
 target_include_directories(kel_module_static PUBLIC ${KEL_INCLUDE_DIRS})
 target_compile_definitions(kel_module_static PRIVATE KEL_ALGORITHM=${KEL_VELUNDER_ALGORITHM})
+# Its callers (the tests of module internals) allocate through the module's inline allocator.
+target_compile_definitions(kel_module_static PUBLIC ${KEL_METERED_ALLOCATOR_DEFINITION})
 # velunder's test observer (StepObserver) exists in this library alone, for the tests that
 # follow a search flip by flip; the shipped module pays nothing for it.
 target_compile_definitions(kel_module_static PUBLIC KEL_SEARCH_OBSERVER=1)

@@ -3,67 +3,45 @@
 kel-meter-profile 1
 unit kel-algorithms/src/hashing/hash_keys.cpp
 unit kel-algorithms/src/hashing/learned_clauses.cpp
-function _ZN3kel3VecIhE20extend_uninitializedEm 03a9cbc534c158d9
-block 0 132058
-block 10 132058
-edge 0 1 132058
-function _ZN3kel3VecIiE11extend_fromEPKim d5e98b1546236130
-block 0 159930
-block 1 24
-block 3 24
-block 4 24
-block 6 24
-block 7 24
-block 9 24
-block 10 159906
-block 11 159930
-block 12 159930
-edge 10 1 159906
-function _ZN3kel3VecIiE20extend_uninitializedEm 9c719bf075314e25
-block 0 238357
-block 1 62
-block 3 62
-block 4 62
-block 6 62
-block 7 62
-block 9 62
-block 10 238357
-edge 0 1 238295
-function _ZN3kel7hashing14LearnedClauses11append_diffEPKimmb 122b738b12db3ca8
+function _ZN3kel7hashing14LearnedClauses11append_diffEPKimmb 17151ebb521bbd0f
 block 0 118873
-block 1 3077
 block 2 118873
-block 3 451
 block 4 118873
-block 5 8033
+block 5 3077
 block 6 118873
-block 7 118873
+block 7 451
 block 8 118873
-block 9 118873
-block 10 1514114
+block 9 8033
+block 10 118873
 block 11 118873
-block 12 1395241
-block 13 1514114
-block 14 1476992
-block 15 1514114
-edge 0 0 3077
-edge 0 1 115796
-edge 1 1 3077
-edge 2 0 451
-edge 2 1 118422
-edge 3 1 451
-edge 4 0 8031
-edge 4 1 110842
-edge 5 0 2
-edge 5 1 8031
-edge 6 1 118873
-edge 13 0 1356633
-edge 13 1 157481
-edge 14 0 120359
-edge 14 1 1356633
-edge 15 0 118873
-edge 15 1 1395241
-function _ZN3kel7hashing14LearnedClauses14reduce_changesEv 125eb3a3fbe9cb39
+block 12 118873
+block 13 118873
+block 14 1514114
+block 15 118873
+block 16 1395241
+block 17 1514114
+block 18 1476992
+block 19 1514114
+edge 0 1 118873
+edge 2 1 118873
+edge 4 0 3077
+edge 4 1 115796
+edge 5 1 3077
+edge 6 0 451
+edge 6 1 118422
+edge 7 1 451
+edge 8 0 8031
+edge 8 1 110842
+edge 9 0 2
+edge 9 1 8031
+edge 10 1 118873
+edge 17 0 1356633
+edge 17 1 157481
+edge 18 0 120359
+edge 18 1 1356633
+edge 19 0 118873
+edge 19 1 1395241
+function _ZN3kel7hashing14LearnedClauses14reduce_changesEv aaa1884cf5921cc4
 block 0 13259
 block 1 797
 block 2 772
@@ -88,52 +66,54 @@ block 20 43533
 block 21 12462
 block 22 12438
 block 23 12462
-block 24 1799411
-block 25 1786949
-block 26 797568
-block 27 12462
-block 28 12462
+block 24 24
+block 25 12462
+block 26 1799411
+block 27 1786949
+block 28 797568
 block 29 12462
-block 30 890359
+block 30 12462
 block 31 12462
-block 32 6231
+block 32 890359
 block 33 12462
-block 34 12462
-block 35 797568
+block 34 6231
+block 35 12462
 block 36 12462
-block 37 12462
+block 37 797568
 block 38 12462
-block 39 890359
+block 39 12462
 block 40 12462
-block 41 6231
+block 41 890359
 block 42 12462
-block 43 12462
-block 44 21568
-block 45 337
-block 46 337
+block 43 6231
+block 44 12462
+block 45 12462
+block 46 21568
 block 47 337
-block 48 124845
+block 48 337
 block 49 337
-block 50 158
+block 50 124845
 block 51 337
-block 52 12462
-block 60 12462
-block 61 337
+block 52 158
+block 53 337
+block 54 12462
 block 62 12462
-block 63 772
-block 64 397
-block 65 658
-block 66 261
-block 67 397
-block 68 13259
-block 69 13259
-block 70 12950
+block 63 337
+block 64 12462
+block 65 772
+block 66 397
+block 67 658
+block 68 261
+block 69 397
+block 70 13259
 block 71 13259
-block 72 1271792
-block 73 1265697
-block 74 541638
-block 75 730154
-block 76 1271792
+block 72 12950
+block 73 13259
+block 74 1271792
+block 75 1265697
+block 76 541638
+block 77 730154
+block 78 1271792
 edge 1 1 25
 edge 2 0 14
 edge 5 1 6291
@@ -152,262 +132,280 @@ edge 17 1 10893
 edge 20 0 10893
 edge 20 1 32640
 edge 21 0 24
-edge 23 1 12462
-edge 26 1 785106
-edge 30 0 12462
-edge 30 1 877897
-edge 31 0 6231
-edge 34 1 12462
-edge 35 1 785106
-edge 39 0 12462
-edge 39 1 877897
-edge 40 0 6231
-edge 43 0 12125
-edge 43 1 337
-edge 44 1 21231
-edge 48 0 337
-edge 48 1 124508
-edge 49 0 179
-edge 52 0 12462
-edge 60 0 12125
-edge 63 0 375
-edge 65 1 397
-edge 66 1 261
-edge 68 0 25
-edge 68 1 13234
-edge 69 1 309
-edge 72 1 6095
-edge 73 1 724059
-edge 76 0 1258558
-edge 76 1 13234
-function _ZN3kel7hashing14LearnedClauses15append_keyframeEPKimmb ccfaf3639e00c952
+edge 23 1 12438
+edge 25 1 12462
+edge 28 1 785106
+edge 32 0 12462
+edge 32 1 877897
+edge 33 0 6231
+edge 36 1 12462
+edge 37 1 785106
+edge 41 0 12462
+edge 41 1 877897
+edge 42 0 6231
+edge 45 0 12125
+edge 45 1 337
+edge 46 1 21231
+edge 50 0 337
+edge 50 1 124508
+edge 51 0 179
+edge 54 0 12462
+edge 62 0 12125
+edge 65 0 375
+edge 67 1 397
+edge 68 1 261
+edge 70 0 25
+edge 70 1 13234
+edge 71 1 309
+edge 74 1 6095
+edge 75 1 724059
+edge 78 0 1258558
+edge 78 1 13234
+function _ZN3kel7hashing14LearnedClauses15append_keyframeEPKimmb e913f5f75526f970
 block 0 13185
 block 1 13161
 block 2 24
 block 4 13185
-block 5 12182
-block 6 13185
-block 7 24
-block 8 13161
-block 9 13161
-block 10 25833
-block 11 13161
-block 12 1912398
-block 13 9415
-block 14 1902983
-block 15 1301298
-block 17 1301298
-block 18 10894
-block 19 1290404
-block 20 1301298
-block 21 526999
-block 22 1301298
-block 23 1299846
-block 24 507565
-block 25 507691
-block 26 1299846
-block 27 601685
-block 28 237721
-block 30 237721
-block 31 2240
-block 32 235481
-block 33 237721
-block 34 90076
-block 35 237721
-block 36 363964
-block 37 361670
-block 38 90256
-block 39 90308
-block 40 361670
-block 41 363964
-block 42 1901531
-block 43 3770
-block 45 37971
-block 47 37971
-block 48 37971
-block 49 20112
-block 50 37971
-block 51 28556
-block 52 13920
-block 53 13924
-block 54 28556
-block 55 127569
-block 57 127569
-block 58 51
-block 59 127518
-block 60 127569
-block 61 1429
-block 62 127569
-block 63 13185
-block 65 13185
-block 66 13185
-block 67 13185
+block 5 24
+block 6 13161
+block 7 13185
+block 8 13185
+block 9 169
+block 10 13185
+block 12 13185
+block 13 12182
+block 14 13185
+block 15 24
+block 16 13161
+block 17 13161
+block 18 25833
+block 19 13161
+block 20 1912398
+block 21 9415
+block 22 1902983
+block 23 1301298
+block 25 1301298
+block 26 10894
+block 27 1290404
+block 28 1301298
+block 29 526999
+block 30 1301298
+block 31 1299846
+block 32 507565
+block 33 507691
+block 34 1299846
+block 35 601685
+block 36 237721
+block 38 237721
+block 39 2240
+block 40 235481
+block 41 237721
+block 42 90076
+block 43 237721
+block 44 363964
+block 45 361670
+block 46 90256
+block 47 90308
+block 48 361670
+block 49 363964
+block 50 1901531
+block 51 3770
+block 53 37971
+block 55 37971
+block 56 37971
+block 57 20112
+block 58 37971
+block 59 28556
+block 60 13920
+block 61 13924
+block 62 28556
+block 63 127569
+block 65 127569
+block 66 51
+block 67 127518
+block 68 127569
+block 69 1429
+block 70 127569
+block 71 13185
+block 73 13185
+block 74 13185
+block 75 13185
 edge 2 0 24
-edge 4 0 12174
-edge 4 1 1011
-edge 5 0 8
-edge 5 1 12174
-edge 10 0 13161
-edge 10 1 12672
-edge 13 1 9415
-edge 20 0 516263
-edge 20 1 785035
-edge 21 0 10736
-edge 21 1 516263
-edge 22 0 1452
-edge 23 0 792281
-edge 25 0 507565
-edge 25 1 126
-edge 33 0 87984
-edge 33 1 149737
-edge 34 0 2092
-edge 34 1 87984
-edge 36 0 2294
-edge 37 0 271414
-edge 39 0 90256
-edge 39 1 52
-edge 42 0 2294
-edge 42 1 1899237
-edge 43 0 1910
-edge 43 1 1860
-edge 48 0 20099
-edge 48 1 17872
-edge 49 0 13
-edge 49 1 20099
-edge 50 0 9415
-edge 51 0 14636
-edge 53 0 13920
-edge 53 1 4
-edge 54 1 28556
-edge 60 0 1393
-edge 60 1 126176
-edge 61 0 36
-edge 61 1 1393
-edge 62 0 1860
-edge 62 1 125709
-function _ZN3kel7hashing14LearnedClauses4growEv 5c26c188edc53c8a
+edge 6 1 13161
+edge 8 1 13016
+edge 10 1 13185
+edge 12 0 12174
+edge 12 1 1011
+edge 13 0 8
+edge 13 1 12174
+edge 18 0 13161
+edge 18 1 12672
+edge 21 1 9415
+edge 28 0 516263
+edge 28 1 785035
+edge 29 0 10736
+edge 29 1 516263
+edge 30 0 1452
+edge 31 0 792281
+edge 33 0 507565
+edge 33 1 126
+edge 41 0 87984
+edge 41 1 149737
+edge 42 0 2092
+edge 42 1 87984
+edge 44 0 2294
+edge 45 0 271414
+edge 47 0 90256
+edge 47 1 52
+edge 50 0 2294
+edge 50 1 1899237
+edge 51 0 1910
+edge 51 1 1860
+edge 56 0 20099
+edge 56 1 17872
+edge 57 0 13
+edge 57 1 20099
+edge 58 0 9415
+edge 59 0 14636
+edge 61 0 13920
+edge 61 1 4
+edge 62 1 28556
+edge 68 0 1393
+edge 68 1 126176
+edge 69 0 36
+edge 69 1 1393
+edge 70 0 1860
+edge 70 1 125709
+function _ZN3kel7hashing14LearnedClauses4growEv f5db918a752b3dea
 block 0 47
 block 1 5
 block 2 42
 block 3 42
 block 6 47
 block 7 47
-block 9 47
 block 10 47
-block 11 47
-block 12 42
-block 13 42
+block 12 47
+block 13 47
 block 14 47
-block 19 47
-block 20 55216
-block 21 41412
-block 22 53911
-block 23 41412
-block 24 55216
+block 15 42
+block 16 42
+block 17 47
+block 22 47
+block 23 55216
+block 24 41412
+block 25 53911
+block 26 41412
+block 27 55216
 edge 3 1 42
-edge 9 0 5
-edge 9 1 42
-edge 11 0 5
-edge 20 0 13804
-edge 22 1 12499
-edge 24 0 42
-edge 24 1 55174
-function _ZN3kel7hashing14LearnedClauses6Reader4nextEv 34bed4ee1a166687
+edge 12 0 5
+edge 12 1 42
+edge 14 0 5
+edge 23 0 13804
+edge 25 1 12499
+edge 27 0 42
+edge 27 1 55174
+function _ZN3kel7hashing14LearnedClauses6Reader4nextEv 4786532ff873bb16
 block 0 106816
 block 1 119576
 block 2 106797
 block 3 11247
 block 4 11228
 block 5 11247
-block 6 11247
+block 6 19
+block 7 11228
 block 8 11247
-block 9 22294
-block 10 11247
+block 9 11247
+block 10 22294
 block 11 11247
-block 12 1308730
-block 13 1297483
-block 14 487573
+block 12 11247
+block 13 1308730
+block 14 1297483
 block 15 487573
-block 16 1297483
-block 17 11247
-block 18 95798
-block 19 95550
-block 20 102148
-block 21 95550
-block 22 95531
-block 23 95550
+block 16 487573
+block 17 1297483
+block 18 11247
+block 19 95798
+block 20 95550
+block 21 102148
+block 22 95550
+block 23 95531
 block 24 95550
-block 25 95459
-block 26 150558
+block 25 19
+block 26 95550
 block 27 95550
-block 28 95550
-block 29 16028073
-block 30 15942109
-block 31 14768044
-block 33 14768044
-block 34 1174065
-block 35 559787
-block 37 559787
-block 38 516879
-block 39 462102
-block 40 462134
+block 28 95459
+block 29 150558
+block 30 95550
+block 31 95550
+block 32 16028073
+block 33 15942109
+block 34 14768044
+block 36 14768044
+block 37 1174065
+block 38 559787
+block 40 559787
 block 41 516879
-block 42 614278
-block 43 566510
-block 44 486780
-block 45 486814
+block 42 462102
+block 43 462134
+block 44 516879
+block 45 614278
 block 46 566510
-block 47 15942109
-block 48 85964
-block 49 9586
-block 50 4874
-block 51 1125664
-block 53 1125664
-block 55 5296
-block 56 422
-block 57 241
-block 58 241
+block 47 486780
+block 48 486814
+block 49 566510
+block 50 15942109
+block 51 85964
+block 52 9586
+block 53 4874
+block 54 1125664
+block 56 1125664
+block 58 5296
 block 59 422
-block 60 95550
-block 62 95550
-block 63 106816
+block 60 241
+block 61 241
+block 62 422
+block 63 95550
+block 65 95550
+block 66 106816
 edge 0 0 19
 edge 0 1 106797
 edge 1 1 12779
 edge 2 0 95550
 edge 3 0 19
-edge 9 1 11047
-edge 10 1 11247
-edge 12 0 11247
-edge 13 0 809910
-edge 15 0 487573
-edge 16 1 1297483
-edge 18 1 248
-edge 20 1 6598
-edge 21 0 19
-edge 24 0 91
-edge 26 0 95459
-edge 26 1 55099
-edge 28 1 95550
-edge 37 0 42908
-edge 38 0 54777
-edge 40 0 462102
-edge 40 1 32
-edge 42 0 47768
-edge 43 0 79730
-edge 45 0 486780
-edge 45 1 34
-edge 47 0 9586
-edge 47 1 15932523
-edge 48 1 85964
-edge 49 0 4712
-edge 50 1 4874
-edge 53 0 85964
-edge 53 1 1039700
-edge 55 0 4874
-edge 56 0 181
-edge 58 0 241
-edge 59 1 422
+edge 7 1 11228
+edge 10 0 11247
+edge 10 1 11047
+edge 13 0 11247
+edge 14 0 809910
+edge 16 0 487573
+edge 17 1 1297483
+edge 19 1 248
+edge 21 1 6598
+edge 22 0 19
+edge 24 1 95531
+edge 27 0 91
+edge 29 0 95459
+edge 29 1 55099
+edge 31 1 95550
+edge 40 0 42908
+edge 41 0 54777
+edge 43 0 462102
+edge 43 1 32
+edge 45 0 47768
+edge 46 0 79730
+edge 48 0 486780
+edge 48 1 34
+edge 50 0 9586
+edge 50 1 15932523
+edge 51 1 85964
+edge 52 0 4712
+edge 53 1 4874
+edge 56 0 85964
+edge 56 1 1039700
+edge 58 0 4874
+edge 59 0 181
+edge 61 0 241
+edge 62 1 422
 function _ZN3kel7hashing14LearnedClauses6appendEPKimmb e82d34abc24af547
 block 0 132058
 block 2 132058
@@ -417,7 +415,7 @@ block 5 118873
 block 6 132058
 edge 2 0 24
 edge 3 0 13161
-function _ZN3kel7hashing14LearnedClauses6gatherEm 085b20032b72533f
+function _ZN3kel7hashing14LearnedClauses6gatherEm 8dc157d08f6ce245
 block 0 13235
 block 1 13210
 block 2 13235
@@ -428,43 +426,33 @@ block 6 119549
 block 7 119098
 block 8 127149
 block 9 119098
-block 10 119098
-block 11 106
-block 12 118992
-block 13 193642
-block 14 118992
+block 11 119098
+block 12 119098
+block 13 118992
+block 14 193642
 block 15 119098
-block 16 1516342
-block 17 1397244
-block 18 1239755
-block 19 1285820
-block 20 1397244
-block 21 119098
-block 22 13235
+block 16 119098
+block 17 1516342
+block 18 1397244
+block 19 1239755
+block 20 1285820
+block 21 1397244
+block 22 119098
+block 23 13235
 edge 0 0 25
 edge 4 1 15294
 edge 5 0 119098
 edge 6 1 451
 edge 8 1 8051
-edge 13 1 74650
-edge 14 1 118992
-edge 16 0 119098
-edge 17 0 157489
-edge 19 0 1239755
-edge 19 1 46065
-edge 20 1 1397244
-function _ZN3kel7hashing14LearnedClauses9make_roomEm 5bc648661f58e711
-block 0 132058
-block 1 169
-block 2 169
-block 4 169
-block 5 169
-block 7 169
-block 8 24
-block 9 145
-block 10 169
-block 11 132058
-edge 0 1 131889
+edge 11 1 119098
+edge 12 0 106
+edge 14 0 118992
+edge 14 1 74650
+edge 17 0 119098
+edge 18 0 157489
+edge 20 0 1239755
+edge 20 1 46065
+edge 21 1 1397244
 function _ZNK3kel7hashing14LearnedClauses13check_changesEPKimm 24388056e6997eb4
 block 0 132159
 block 1 131971
@@ -477,7 +465,7 @@ edge 0 1 188
 edge 2 0 131971
 edge 2 1 1547173
 unit kel-algorithms/src/satisfiability/velunder/learned.cpp
-function _ZN3kel8velunder6Solver21record_learned_clauseEv 26e340b344825027
+function _ZN3kel8velunder6Solver21record_learned_clauseEv 65daaad39148dd54
 block 0 132159
 block 1 132034
 block 2 132159
@@ -490,234 +478,236 @@ block 8 10324
 block 9 10325
 block 10 125229
 block 11 268
-block 13 268
-block 14 268
-block 16 268
-block 17 24
-block 18 244
-block 19 268
-block 20 125229
-block 21 132135
-block 22 132135
-block 23 1289391
-block 24 1090051
-block 25 1289391
-block 26 7482063
-block 27 1638761
-block 28 1638761
-block 29 7482063
-block 30 1685973
-block 40 1685973
-block 41 132159
-block 42 101
-block 43 132058
-block 44 132159
-block 45 101
-block 46 132058
-block 47 132053
-block 48 47
-block 49 132058
-block 50 41322
-block 51 126640
-block 52 74
-block 53 74
-block 55 74
-block 56 74
-block 57 128
-block 58 74
-block 59 6734
-block 60 69
-block 61 6665
-block 62 5769
-block 63 5769
-block 64 5766
-block 65 2382
-block 66 2382
-block 67 5766
-block 68 896
-block 69 323
-block 70 323
-block 71 573
-block 72 571
-block 73 261
-block 74 261
-block 75 571
-block 76 573
-block 77 6662
-block 78 5
-block 79 924
-block 80 855
-block 81 602
-block 82 602
-block 83 855
-block 84 4
-block 86 71
-block 87 3
-block 88 126566
-block 89 132058
-block 90 131984
-block 91 132159
-block 92 1811202
+block 12 125229
+block 13 132135
+block 14 132135
+block 15 1289391
+block 16 1090051
+block 17 1289391
+block 18 7482063
+block 19 1638761
+block 20 1638761
+block 21 7482063
+block 22 1685973
+block 24 1685973
+block 25 132159
+block 26 101
+block 27 132058
+block 28 132159
+block 29 101
+block 30 132058
+block 31 132053
+block 32 47
+block 33 132058
+block 34 41322
+block 35 126640
+block 36 74
+block 37 74
+block 39 74
+block 40 74
+block 41 128
+block 42 74
+block 43 6734
+block 44 69
+block 45 6665
+block 46 5769
+block 47 5769
+block 48 5766
+block 49 2382
+block 50 2382
+block 51 5766
+block 52 896
+block 53 323
+block 54 323
+block 55 573
+block 56 571
+block 57 261
+block 58 261
+block 59 571
+block 60 573
+block 61 6662
+block 62 5
+block 63 924
+block 64 855
+block 65 602
+block 66 602
+block 67 855
+block 68 4
+block 70 71
+block 71 3
+block 72 126566
+block 73 132058
+block 74 131984
+block 75 132159
+block 76 1811202
 edge 0 0 125
 edge 6 0 1
 edge 9 0 24
 edge 9 1 10301
 edge 10 1 124961
-edge 20 1 114905
-edge 23 0 199340
-edge 25 0 132135
-edge 25 1 1157256
-edge 26 0 5843302
-edge 29 0 1090051
-edge 29 1 6392012
-edge 30 1 1685973
-edge 40 1 47212
-edge 46 0 5
-edge 47 0 42
-edge 47 1 132011
-edge 49 0 90736
-edge 51 1 126566
-edge 57 0 74
-edge 57 1 54
-edge 60 1 69
-edge 63 0 3
-edge 64 0 3384
-edge 66 0 2382
-edge 71 0 2
-edge 72 0 310
-edge 74 0 261
-edge 77 0 2
-edge 77 1 6660
-edge 78 0 2
-edge 78 1 3
-edge 79 0 69
-edge 80 0 253
-edge 82 0 602
-edge 83 1 855
-edge 84 1 1
-edge 87 1 3
-edge 88 0 41248
-edge 88 1 85318
-edge 89 1 74
-edge 92 0 132058
-edge 92 1 1679144
+edge 12 1 114905
+edge 15 0 199340
+edge 17 0 132135
+edge 17 1 1157256
+edge 18 0 5843302
+edge 21 0 1090051
+edge 21 1 6392012
+edge 22 1 1685973
+edge 24 1 47212
+edge 30 0 5
+edge 31 0 42
+edge 31 1 132011
+edge 33 0 90736
+edge 35 1 126566
+edge 41 0 74
+edge 41 1 54
+edge 44 1 69
+edge 47 0 3
+edge 48 0 3384
+edge 50 0 2382
+edge 55 0 2
+edge 56 0 310
+edge 58 0 261
+edge 61 0 2
+edge 61 1 6660
+edge 62 0 2
+edge 62 1 3
+edge 63 0 69
+edge 64 0 253
+edge 66 0 602
+edge 67 1 855
+edge 68 1 1
+edge 71 1 3
+edge 72 0 41248
+edge 72 1 85318
+edge 73 1 74
+edge 76 0 132058
+edge 76 1 1679144
 unit kel-algorithms/src/satisfiability/velunder/preprocess_clauses.cpp
-function _ZN3kel8velunder23preprocess_clauses_fromERKNS_3VecINS1_IiEEEERS3_mm 3bb3abf2321dc0b0
+function _ZN3kel8velunder23preprocess_clauses_fromERKNS_3VecINS1_IiEEEERS3_mm 327e22b943656823
 block 0 24
 block 1 24
 block 4 24
-block 6 24
+block 5 24
 block 9 24
-block 16 24
-block 17 24
-block 18 24
+block 12 24
+block 19 24
 block 20 24
 block 21 24
 block 24 24
-block 29 24
+block 26 24
+block 27 24
 block 30 24
-block 33 24
 block 35 24
-block 37 24
-block 38 24
+block 36 24
 block 39 24
-block 42 24
-block 43 24
-block 45 2200880
-block 46 2200880
-block 49 2200880
-block 50 2200880
-block 54 2200880
+block 40 24
+block 44 24
+block 46 24
+block 47 24
+block 48 24
+block 51 24
+block 52 24
+block 55 24
 block 57 2200880
-block 59 24
-block 60 24
-block 61 29
-block 62 2728354
-block 63 2728354
-block 66 2728354
-block 70 2728354
-block 71 1673380
-block 75 1673380
-block 76 1673380
-block 88 1673380
-block 93 1054974
-block 94 3164900
-block 95 3164900
-block 96 3164874
-block 97 3164852
-block 109 3164852
-block 112 3164900
-block 113 3164900
-block 114 1054974
-block 115 3164900
-block 116 3164900
-block 117 3164900
-block 118 26
-block 122 1054948
-block 127 1054948
-block 128 1054948
-block 129 1054948
-block 132 1054948
-block 133 2728354
+block 58 2200880
+block 61 2200880
+block 62 2200880
+block 65 2200880
+block 69 2200880
+block 72 2200880
+block 74 24
+block 75 24
+block 76 29
+block 77 2728354
+block 78 2728354
+block 81 2728354
+block 82 2728354
+block 91 2728354
+block 93 1673380
+block 111 1673380
+block 112 1673380
+block 115 1673380
+block 119 1054974
+block 120 3164900
+block 121 3164900
+block 122 3164874
+block 123 3164852
+block 126 3164852
+block 128 3164900
+block 129 3164900
+block 130 1054974
+block 131 3164900
+block 132 3164900
+block 133 3164900
 block 134 26
-block 136 2728354
-block 137 2728354
-block 140 29
-block 141 5
-block 142 5
-block 145 5
-block 146 5
-block 150 5
-block 151 5
+block 138 1054948
+block 143 1054948
+block 144 1054948
+block 145 1054948
+block 148 1054948
+block 149 2728354
+block 150 26
+block 152 2728354
+block 153 2728354
+block 157 29
+block 158 5
 block 159 5
-block 160 24
-block 161 24
-block 169 24
-block 170 24
-block 171 2200854
-block 172 2200854
-block 173 2200854
-block 175 2200854
-block 176 24
-block 178 24
-edge 6 1 24
-edge 9 0 24
-edge 16 1 24
-edge 21 0 24
-edge 54 1 2200880
-edge 57 0 24
-edge 57 1 2200856
-edge 61 1 29
-edge 70 0 1054974
-edge 76 1 1673380
-edge 93 1 1054974
-edge 95 1 26
-edge 96 1 22
-edge 97 1 3164852
-edge 113 0 1054974
-edge 113 1 2109926
-edge 117 0 1054974
-edge 117 1 2109926
-edge 118 0 26
-edge 127 0 1054948
-edge 128 1 1054948
-edge 129 1 1054948
-edge 133 0 2728328
-edge 136 1 1054948
-edge 136 2 1673406
-edge 137 0 29
-edge 137 1 2728325
-edge 140 1 24
-edge 150 0 5
-edge 151 0 5
-edge 159 1 5
-edge 160 0 24
-edge 161 0 24
-edge 169 1 24
-edge 175 0 2200830
-edge 175 1 24
+block 162 5
+block 163 5
+block 166 5
+block 170 5
+block 171 5
+block 179 5
+block 180 24
+block 181 24
+block 189 24
+block 190 24
+block 191 2200854
+block 192 2200854
+block 193 2200854
+block 195 2200854
+block 196 24
+block 198 24
+edge 9 1 24
+edge 12 0 24
+edge 19 1 24
+edge 27 0 24
+edge 69 1 2200880
+edge 72 0 24
+edge 72 1 2200856
+edge 76 1 29
+edge 91 0 1054974
+edge 93 1 1673380
+edge 112 1 1673380
+edge 119 1 1054974
+edge 121 1 26
+edge 122 1 22
+edge 123 1 3164852
+edge 129 0 1054974
+edge 129 1 2109926
+edge 133 0 1054974
+edge 133 1 2109926
+edge 134 0 26
+edge 143 0 1054948
+edge 144 1 1054948
+edge 145 1 1054948
+edge 149 0 2728328
+edge 152 1 1054948
+edge 152 2 1673406
+edge 153 0 29
+edge 153 1 2728325
+edge 157 1 24
+edge 170 0 5
+edge 171 0 5
+edge 179 1 5
+edge 180 0 24
+edge 181 0 24
+edge 189 1 24
+edge 195 0 2200830
+edge 195 1 24
 unit kel-algorithms/src/satisfiability/velunder/restart.cpp
-function _ZN3kel8velunder6Solver17take_working_listEv e10eaba4c5ec48a2
+function _ZN3kel8velunder6Solver17take_working_listEv 5d65169bacefeeec
 block 0 19
 block 1 18
 block 2 1
@@ -725,94 +715,86 @@ block 3 1
 block 6 1
 block 7 1
 block 10 1
-block 11 1
-block 12 1
 block 13 1
-block 14 39992
-block 15 39992
-block 16 39992
+block 14 1
+block 15 1
+block 16 1
+block 17 39992
+block 18 39992
 block 19 39992
-block 21 39992
-block 24 39992
-block 27 39992
-block 31 19
-edge 21 1 39992
-edge 27 0 39991
-function _ZN3kel8velunder6Solver7restartEv 587ac0c34a1d1848
+block 25 39992
+block 26 39992
+block 29 39992
+block 32 39992
+block 36 19
+edge 26 1 39992
+edge 32 0 39991
+function _ZN3kel8velunder6Solver7restartEv 8335f5d9af9705c7
 block 0 19
 block 2 19
 block 3 19
 block 4 19
-block 7 19
-block 8 19
-block 11 19
-block 14 19
-block 15 19
-block 16 19
-block 17 19
-block 18 19
-block 19 106816
-block 20 106816
-block 21 106797
-block 22 106753
-block 23 106753
+block 5 19
+block 6 106816
+block 7 106816
+block 8 106797
+block 9 106753
+block 10 106753
+block 13 106753
+block 14 106753
+block 19 106753
+block 20 106753
 block 26 106753
-block 27 106753
-block 34 106753
-block 36 106753
-block 57 106753
+block 27 106797
+block 36 19
+block 37 19
+block 39 19
+block 40 19
+block 42 19
+block 43 19
+block 44 19
+block 45 19
+block 46 19
+block 50 190000
+block 51 184060
+block 52 5940
+block 53 5940
+block 54 5940
+block 57 190000
+block 59 106753
 block 60 106753
-block 61 106797
-block 70 19
+block 61 19
+block 62 19
 block 71 19
+block 72 19
 block 73 19
-block 74 19
+block 75 19
 block 76 19
-block 77 19
 block 78 19
 block 79 19
-block 80 19
-block 84 190000
-block 85 184060
-block 86 5940
-block 87 5940
-block 88 5940
+block 87 19
+block 88 19
 block 91 190000
-block 93 106753
-block 94 106753
+block 93 190000
+block 94 19
 block 95 19
-block 96 19
-block 105 19
-block 106 19
-block 107 19
-block 109 19
-block 110 19
-block 112 19
-block 113 19
-block 121 19
-block 122 19
-block 125 190000
-block 127 190000
-block 128 19
-block 129 19
-block 137 19
-edge 21 0 44
-edge 36 1 106753
-edge 57 0 106753
-edge 91 0 189981
-edge 91 1 19
+block 103 19
+edge 8 0 44
+edge 20 1 106753
+edge 57 0 189981
+edge 57 1 19
+edge 60 0 19
+edge 60 1 106734
+edge 78 0 19
+edge 79 0 19
+edge 87 1 19
+edge 91 0 190000
+edge 93 0 189981
+edge 93 1 19
 edge 94 0 19
-edge 94 1 106734
-edge 112 0 19
-edge 113 0 19
-edge 121 1 19
-edge 125 0 190000
-edge 127 0 189981
-edge 127 1 19
-edge 128 0 19
-edge 129 0 19
+edge 95 0 19
 unit kel-algorithms/src/satisfiability/velunder/setup.cpp
-function _ZN3kel3VecINS0_INS_8velunder10WatchEntryEEEEaSEOS4_ ce92a57c7fb775af
+function _ZN3kel3VecINS0_INS_8velunder10WatchEntryEEEEaSEOS4_ d1b6981d64498334
 block 0 43
 block 1 43
 block 2 19
@@ -829,7 +811,7 @@ edge 3 0 24
 edge 4 0 262072
 edge 8 0 380000
 edge 8 1 19
-function _ZN3kel3VecINS0_ImEEEaSEOS2_ a9b99a95859e6d04
+function _ZN3kel3VecINS0_ImEEEaSEOS2_ 895d10d81cf12056
 block 0 43
 block 1 43
 block 2 19
@@ -846,20 +828,18 @@ edge 3 0 24
 edge 4 0 379731
 edge 8 0 380000
 edge 8 1 19
-function _ZN3kel3VecINS_8velunder10WatchEntryEE8grow_forEm d51718392d904a47
+function _ZN3kel3VecINS_8velunder10WatchEntryEE8grow_forEm d80bd77fb2785f9f
 block 0 326342
 block 2 326342
 block 3 326342
 block 5 326342
 block 6 101494
-block 7 224848
-block 8 326342
-block 9 326342
-function _ZN3kel3VecIjE20extend_uninitializedEm 8a8d80fab15db8cb
-block 0 2200854
-block 10 2200854
-edge 0 1 2200854
-function _ZN3kel8velunder6Solver11build_stateEONS_3VecINS2_IiEEEE dde264596f7de2e1
+block 8 101494
+block 9 224848
+block 11 224848
+block 12 326342
+block 13 326342
+function _ZN3kel8velunder6Solver11build_stateEONS_3VecINS2_IiEEEE 1fd7f3f444b893a5
 block 0 24
 block 2 24
 block 3 24
@@ -871,163 +851,178 @@ block 9 2200854
 block 11 24
 block 13 24
 block 14 24
-block 17 24
-block 19 24
+block 15 24
+block 20 24
 block 22 24
-block 26 24
+block 25 24
 block 29 24
-block 31 24
 block 32 24
-block 35 24
-block 39 24
-block 40 19
-block 43 19
-block 45 19
+block 33 24
+block 37 24
+block 38 24
+block 41 24
+block 45 24
 block 46 19
 block 49 19
-block 53 19
-block 56 19
+block 50 19
+block 54 19
+block 55 19
 block 58 19
-block 59 19
 block 62 19
+block 65 19
 block 66 19
-block 67 19
 block 70 19
-block 72 19
+block 71 19
 block 74 19
-block 77 19
-block 81 19
+block 78 19
+block 79 19
+block 82 19
 block 83 19
-block 84 19
 block 87 19
-block 91 19
+block 89 19
 block 92 19
-block 93 19
-block 94 190000
-block 95 24
-block 96 24
-block 97 24
-block 98 2200854
-block 99 913426
-block 100 1287428
-block 101 1287428
-block 102 3862714
-block 104 3862714
-block 105 2200854
-block 106 19
-block 107 5
-block 108 5
-block 116 5
-block 117 24
-block 118 24
-block 119 24
-block 120 24
-block 122 24
-block 123 24
-block 126 24
-block 128 24
-block 130 24
-block 133 24
+block 96 19
+block 97 19
+block 101 19
+block 102 19
+block 105 19
+block 109 19
+block 110 19
+block 111 19
+block 112 190000
+block 113 24
+block 114 24
+block 115 24
+block 116 2200854
+block 117 913426
+block 118 1287428
+block 119 1287428
+block 121 1287428
+block 122 3862714
+block 124 3862714
+block 125 2200854
+block 126 19
+block 127 5
+block 128 5
+block 136 5
 block 137 24
 block 138 24
-block 139 165000
+block 139 24
 block 140 24
-block 141 24
-block 144 24
+block 142 24
+block 143 24
 block 146 24
-block 148 24
+block 147 24
 block 151 24
-block 155 24
-block 157 24
-block 158 24
+block 153 24
+block 156 24
+block 160 24
 block 161 24
-block 165 24
-block 166 24
+block 162 165000
+block 163 24
+block 164 24
+block 167 24
 block 168 24
-block 171 24
-block 179 24
-block 180 24
+block 172 24
+block 174 24
+block 177 24
 block 181 24
-block 183 24
-block 184 24
+block 182 24
+block 186 24
 block 187 24
-block 192 24
-block 193 24
+block 190 24
+block 194 24
 block 195 24
-block 197 24
+block 196 24
 block 200 24
-block 205 24
-block 207 24
-block 208 2200854
-block 209 1287428
-block 210 1287428
-block 211 3862714
-block 212 2200854
-block 214 2200854
-block 215 24
+block 203 24
+block 211 24
+block 212 24
+block 213 24
 block 216 24
-block 217 2200854
-block 218 161157
-block 219 127735
-block 220 2200854
-block 222 2200854
-block 223 24
-block 224 9
-block 225 4
-block 226 9
-block 230 9
-block 232 9
-block 233 9
-block 236 9
-block 240 9
-block 241 24
+block 218 24
+block 219 24
+block 222 24
+block 227 24
+block 228 24
+block 229 24
+block 233 24
+block 235 24
+block 238 24
+block 243 24
+block 245 24
+block 246 2200854
+block 247 1287428
+block 248 1287428
+block 249 3862714
+block 250 2200854
+block 252 2200854
+block 253 24
+block 254 24
+block 255 2200854
+block 256 161157
+block 257 127735
+block 258 2200854
+block 260 2200854
+block 261 24
+block 262 9
+block 263 4
+block 264 9
+block 268 9
+block 269 9
+block 273 9
+block 274 9
+block 277 9
+block 281 9
+block 282 24
 edge 2 1 24
 edge 9 0 24
 edge 9 1 2200830
-edge 17 1 24
-edge 19 0 24
-edge 32 0 24
-edge 39 0 5
-edge 46 0 19
-edge 59 0 19
-edge 72 1 19
-edge 74 0 19
-edge 84 0 19
-edge 94 0 19
-edge 94 1 189981
-edge 100 1 1287428
-edge 104 0 1287428
-edge 104 1 2575286
-edge 105 0 24
-edge 105 1 2200830
-edge 107 0 5
-edge 108 0 5
-edge 120 0 24
-edge 128 1 24
-edge 130 0 24
-edge 139 0 24
-edge 139 1 164976
-edge 146 1 24
-edge 148 0 24
-edge 158 0 24
-edge 168 1 24
-edge 171 0 24
-edge 179 1 24
-edge 184 0 24
-edge 195 1 24
-edge 197 0 24
-edge 208 1 913426
-edge 211 0 1287428
-edge 211 1 2575286
-edge 214 0 2200830
-edge 214 1 24
-edge 217 1 2039697
-edge 218 1 33422
-edge 222 0 2200830
-edge 222 1 24
-edge 223 1 15
-edge 224 0 5
-edge 233 0 9
+edge 20 1 24
+edge 22 0 24
+edge 38 0 24
+edge 45 0 5
+edge 55 0 19
+edge 71 0 19
+edge 87 1 19
+edge 89 0 19
+edge 102 0 19
+edge 112 0 19
+edge 112 1 189981
+edge 118 1 1287428
+edge 119 1 1287428
+edge 124 0 1287428
+edge 124 1 2575286
+edge 125 0 24
+edge 125 1 2200830
+edge 127 0 5
+edge 128 0 5
+edge 140 0 24
+edge 151 1 24
+edge 153 0 24
+edge 162 0 24
+edge 162 1 164976
+edge 172 1 24
+edge 174 0 24
+edge 187 0 24
+edge 200 1 24
+edge 203 0 24
+edge 211 1 24
+edge 219 0 24
+edge 233 1 24
+edge 235 0 24
+edge 246 1 913426
+edge 249 0 1287428
+edge 249 1 2575286
+edge 252 0 2200830
+edge 252 1 24
+edge 255 1 2039697
+edge 256 1 33422
+edge 260 0 2200830
+edge 260 1 24
+edge 261 1 15
+edge 262 0 5
+edge 274 0 9
 function _ZN3kel8velunder6Solver12merge_forcedERKNS0_16PreprocessResultE ee386d4992fe6c2f
 block 0 19
 block 1 19
@@ -1039,126 +1034,135 @@ edge 2 0 190000
 edge 4 0 190000
 edge 6 0 189981
 edge 6 1 19
-function _ZN3kel8velunder6Solver17build_long_clauseEjRKNS_3VecIiEE c256c9445b92580a
+function _ZN3kel8velunder6Solver17build_long_clauseEjRKNS_3VecIiEE b46bf02ec6466090
 block 0 913426
 block 2 913426
 block 4 913426
-block 5 913426
+block 6 913426
 block 7 913426
 block 9 913426
-block 19 913426
+block 11 913426
+block 21 913426
 edge 2 1 913426
-edge 5 1 913426
+edge 4 1 913426
 edge 7 1 913426
-function _ZN3kel8velunder6Solver22make_long_clause_listsERKNS_3VecINS2_IiEEEE feccf5c4e43b6c2e
+edge 9 1 913426
+function _ZN3kel8velunder6Solver22make_long_clause_listsERKNS_3VecINS2_IiEEEE eba7876f20b7bdee
 block 0 19
 block 3 19
-block 6 19
-block 8 19
+block 4 19
 block 9 19
 block 10 19
-block 13 19
-block 15 1673380
-block 16 913426
-block 17 3604597
-block 18 1826852
-block 19 2691171
-block 20 913426
-block 21 913426
-block 24 913426
+block 14 19
+block 15 19
+block 16 19
+block 19 19
+block 20 19
+block 24 1673380
 block 25 913426
+block 26 3604597
+block 27 1826852
+block 28 2691171
 block 29 913426
-block 30 1673380
-block 31 19
-block 32 19
+block 30 913426
+block 33 913426
+block 34 913426
+block 38 913426
+block 39 1673380
 block 40 19
-block 42 19
-block 43 19
-block 51 19
-block 52 19
-block 53 19
+block 41 19
+block 49 19
+block 50 19
+block 54 19
 block 55 19
-block 56 19
-block 58 19
-block 59 380019
-block 62 380019
-block 63 16453
-block 64 16453
-block 66 380019
-block 69 380019
-block 72 380019
-block 76 380019
-block 79 380019
-edge 15 0 759954
-edge 16 1 913426
-edge 17 0 1777745
-edge 18 0 913426
-edge 18 1 913426
-edge 19 1 2691171
-edge 21 1 913426
-edge 30 0 19
-edge 30 1 1673361
-edge 31 0 19
-edge 32 0 19
-edge 42 0 19
-edge 43 0 19
-edge 62 0 363566
-edge 66 1 380019
-edge 72 0 380019
-edge 76 1 380019
-edge 79 1 380000
-function _ZN3kel8velunder6Solver6set_upERNS0_12SearchResultE aaae0acd77a11c69
+block 63 19
+block 64 19
+block 65 19
+block 67 19
+block 68 19
+block 70 19
+block 71 380019
+block 74 380019
+block 75 16453
+block 76 16453
+block 79 16453
+block 83 380019
+block 86 380019
+block 89 380019
+block 98 380019
+block 101 380019
+edge 24 0 759954
+edge 25 1 913426
+edge 26 0 1777745
+edge 27 0 913426
+edge 27 1 913426
+edge 28 1 2691171
+edge 30 1 913426
+edge 39 0 19
+edge 39 1 1673361
+edge 40 0 19
+edge 41 0 19
+edge 54 0 19
+edge 55 0 19
+edge 74 0 363566
+edge 83 1 380019
+edge 89 0 380019
+edge 98 1 380019
+edge 101 1 380000
+function _ZN3kel8velunder6Solver6set_upERNS0_12SearchResultE 5478a5e372faf618
 block 0 5
 block 1 5
 block 9 5
 block 10 5
 block 13 5
-block 15 5
-block 17 5
+block 14 5
+block 18 5
 block 20 5
-block 24 5
-block 25 140000
-block 27 140000
-block 29 140000
-block 30 5
-block 31 5
+block 23 5
+block 27 5
+block 28 140000
+block 30 140000
+block 32 140000
 block 33 5
 block 34 5
 block 36 5
 block 37 5
-block 38 5
 block 39 5
+block 40 5
+block 41 5
 block 42 5
-block 44 5
-block 47 5
-block 54 5
-block 55 5
-block 56 5
-block 59 140000
-block 60 140000
-block 61 135623
-block 62 4377
-block 63 4377
-block 64 4377
-block 67 140000
-block 69 140000
-block 72 5
-block 73 5
-block 81 5
-edge 15 1 5
-edge 17 0 5
-edge 24 1 5
-edge 25 0 140000
-edge 27 0 140000
-edge 29 0 139995
-edge 29 1 5
-edge 44 1 5
-edge 47 0 5
-edge 54 1 5
-edge 69 0 5
-edge 69 1 139995
-edge 72 0 5
-edge 73 0 5
+block 45 5
+block 46 5
+block 50 5
+block 53 5
+block 60 5
+block 61 5
+block 62 5
+block 65 140000
+block 66 140000
+block 67 135623
+block 68 4377
+block 69 4377
+block 70 4377
+block 73 140000
+block 75 140000
+block 78 5
+block 79 5
+block 87 5
+edge 18 1 5
+edge 20 0 5
+edge 27 1 5
+edge 28 0 140000
+edge 30 0 140000
+edge 32 0 139995
+edge 32 1 5
+edge 50 1 5
+edge 53 0 5
+edge 60 1 5
+edge 75 0 5
+edge 75 1 139995
+edge 78 0 5
+edge 79 0 5
 unit kel-algorithms/src/satisfiability/velunder/solve_challenge.cpp
 unit kel-algorithms/src/satisfiability/velunder/step.cpp
 function _ZN3kel8velunder6Solver10run_periodILb0EEEbv 0e598b755dacfee7
@@ -1799,7 +1803,7 @@ edge 77 1 4757426
 edge 81 1 29872140
 edge 84 0 11129573
 edge 86 0 11129574
-function _ZN3kel8velunder6Solver24long_clause_falls_to_oneEji dfd9e869c6fad1e8
+function _ZN3kel8velunder6Solver24long_clause_falls_to_oneEji ce0e465f3b9e94be
 block 0 516
 block 1 30885
 block 2 516
@@ -1812,20 +1816,14 @@ block 8 1199
 block 9 761
 block 10 8293
 block 11 459
-block 13 459
-block 14 459
-block 16 459
-block 17 288
-block 18 171
-block 19 459
-block 20 8731
+block 12 8731
 edge 1 1 30369
 edge 7 1 7532
 edge 8 1 438
 edge 10 0 21
 edge 10 1 8272
-edge 20 0 516
-edge 20 1 8215
+edge 12 0 516
+edge 12 1 8215
 unit kel-binary/src/entry_point.cpp
 unit kel-binary/src/error_value.cpp
 unit kel-binary/src/hyperparameters.cpp
@@ -1835,7 +1833,7 @@ block 0 1009352
 block 1 1009352
 block 2 1009352
 unit kel-challenges/src/satisfiability/generate_instance.cpp
-function _ZN3kel3VecINS0_IiEEEaSEOS2_ f6115967b30724e3
+function _ZN3kel3VecINS0_IiEEEaSEOS2_ a0fe54c5f2a76434
 block 0 101
 block 1 101
 block 2 30
@@ -1854,12 +1852,3 @@ edge 8 1 30
 unit kel-core/src/failure.cpp
 unit kel-core/src/json_reader.cpp
 unit kel-core/src/json_value.cpp
-unit runtime/metered_allocator.cpp
-function _ZN3kel2rt10deallocateEPvmm bcea6c2f6a335598
-block 0 5194869
-function _ZN3kel2rt10reallocateEPvmmm d9df13ac845e81f3
-block 0 225427
-block 2 225427
-function _ZN3kel2rt8allocateEmm 5959eadd19ecb321
-block 0 5194514
-block 2 5194514

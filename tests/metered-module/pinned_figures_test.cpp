@@ -188,24 +188,24 @@ const std::string kMalformedText = R"({"cb": 2.06,})";
 INSTANTIATE_TEST_SUITE_P(
     Velunder, PinnedFigures,
     testing::Values(
-        PinnedCall{"forced_by_preprocessing", forced_by_preprocessing, std::nullopt, 3597,
-                   "signature=6009414744330026871 memory=676/0/584 host=676/0 error=none "
+        PinnedCall{"forced_by_preprocessing", forced_by_preprocessing, std::nullopt, 3485,
+                   "signature=15192608413610819918 memory=676/0/584 host=676/0 error=none "
                    "deliveries=12:5467b0da1d106495 12:ae6f2a3f8b991ba5",
-                   18356962995680937149ULL},
-        PinnedCall{"searched", searched, std::nullopt, 219442,
-                   "signature=18169867604920556694 memory=27444/0/12996 host=27444/0 error=none "
+                   16282588909175504825ULL},
+        PinnedCall{"searched", searched, std::nullopt, 215830,
+                   "signature=14200946191547606288 memory=27444/0/12996 host=27444/0 error=none "
                    "deliveries=60:f87b38c6cf34ac55 60:6549e6ba1abe82e5",
-                   5876322417226180444},
+                   17740375824720010215ULL},
         PinnedCall{"searched_with_a_long_clause_and_a_text", searched_with_a_long_clause, kText,
-                   334634,
-                   "signature=13696761588307646945 memory=53539/-70/31237 host=53609/0 error=none "
+                   328917,
+                   "signature=665058769856179153 memory=53539/-70/31237 host=53609/0 error=none "
                    "deliveries=80:f14b84b8290b8965 80:982994b4a24ef78a",
-                   7578954080722359465},
-        PinnedCall{"malformed_text", searched, kMalformedText, 1261,
-                   "signature=15631603849263225225 memory=616/57/322 host=629/0 "
-                   "error='Panic occurred calling solve_challenge' (read and released for 34 "
-                   "fuel, signature 12095554689201851581) deliveries=",
-                   6049651401888402142}),
+                   15997830280232035993ULL},
+        PinnedCall{"malformed_text", searched, kMalformedText, 1246,
+                   "signature=16830862570134814622 memory=616/57/322 host=629/0 "
+                   "error='Panic occurred calling solve_challenge' (read and released for 30 "
+                   "fuel, signature 10854143851599555242) deliveries=",
+                   906230399985410436}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

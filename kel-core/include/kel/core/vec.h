@@ -212,7 +212,9 @@ private:
     grow_exact_to(target);
   }
 
-  void grow_exact_to(std::size_t new_cap) {
+  // Inlined, as the allocator is: a list made with room for its elements (one a clause in
+  // preprocessing) would otherwise pay a commit at this function's return.
+  [[gnu::always_inline]] void grow_exact_to(std::size_t new_cap) {
     if (new_cap <= cap_) return;
     std::size_t bytes = byte_size(new_cap);
     if (cap_ == 0) {
