@@ -11,12 +11,12 @@
 // RUN:   -mllvm -kel-meter-profile=%S/Inputs/stale.profile -c %s -o %t/stale.o 2>&1 \
 // RUN:   | FileCheck %s --check-prefix=ERROR
 
-// WARN-DAG: warning: kel-meter: the profile {{.*}}stale.profile is stale:
-// tests/meter/stale_profile.cpp no longer defines _Z4gonev (make profile) [-Wbackend-plugin]
-// WARN-DAG: warning: kel-meter: the profile {{.*}}stale.profile is stale: _Z7changedPm has changed
-// since it was written (make profile) [-Wbackend-plugin] LIST: _Z7changedPm {{.*}} counters=1
-// {{.*}} chosen=estimated ERROR: error: kel-meter: the profile {{.*}} is stale: {{.*}}
-// [-Werror,-Wbackend-plugin]
+// clang-format off
+// WARN-DAG: warning: kel-meter: the profile {{.*}}stale.profile is stale: {{.*}}stale_profile.cpp no longer defines _Z4gonev (make profile) [-Wbackend-plugin]
+// WARN-DAG: warning: kel-meter: the profile {{.*}}stale.profile is stale: _Z7changedPm has changed since it was written (make profile) [-Wbackend-plugin]
+// LIST: _Z7changedPm {{.*}} counters=1 {{.*}} chosen=estimated
+// ERROR: error: kel-meter: the profile {{.*}} is stale: {{.*}} [-Werror,-Wbackend-plugin]
+// clang-format on
 
 unsigned long changed(unsigned long* list) {
   unsigned long n = 0;
