@@ -22,10 +22,6 @@ namespace {
 constexpr std::size_t kBufferBytes = std::size_t{1} << 16;
 constexpr std::size_t kLongestMagic = 6;
 
-bool starts_with(std::string_view head, std::string_view magic) {
-  return head.substr(0, magic.size()) == magic;
-}
-
 } // namespace
 
 const char* compression_name(Compression compression) {
@@ -46,15 +42,15 @@ const char* compression_name(Compression compression) {
 
 Compression detect_compression(std::string_view head) {
   using namespace std::string_view_literals;
-  if (starts_with(head, "\x1f\x8b"sv)) return Compression::gzip;
-  if (starts_with(head, "\xfd\x37zXZ\0"sv)) return Compression::xz;
+  if (head.starts_with("\x1f\x8b"sv)) return Compression::gzip;
+  if (head.starts_with("\xfd\x37zXZ\0"sv)) return Compression::xz;
   // "BZh" and the block size, '1' to '9'.
-  if (head.size() >= 4 && starts_with(head, "BZh"sv) && head[3] >= '1' && head[3] <= '9')
+  if (head.size() >= 4 && head.starts_with("BZh"sv) && head[3] >= '1' && head[3] <= '9')
     return Compression::bzip2;
-  if (starts_with(head, "\x28\xb5\x2f\xfd"sv)) return Compression::zstd;
+  if (head.starts_with("\x28\xb5\x2f\xfd"sv)) return Compression::zstd;
   // A skippable frame (magic 0x184D2A50 to 0x184D2A5F, little-endian) may open a zstd file.
   if (head.size() >= 4 && (static_cast<unsigned char>(head[0]) & 0xf0) == 0x50 &&
-      starts_with(head.substr(1), "\x2a\x4d\x18"sv))
+      head.substr(1).starts_with("\x2a\x4d\x18"sv))
     return Compression::zstd;
   return Compression::none;
 }

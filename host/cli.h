@@ -3,7 +3,7 @@
 #pragma once
 
 #include "host/exit_status.h"
-#include "kel-challenges/src/satisfiability/text_forms/json_forms.h"
+#include "host/report_text.h"
 
 #include <CLI/CLI.hpp>
 
@@ -18,11 +18,6 @@ struct ExitError {
   int status;
   std::string message;
 };
-
-// A path as an error names it: control bytes escaped, at most 256 bytes of it.
-inline std::string shown_path(std::string_view path) {
-  return satisfiability::forms::printable(path, 256);
-}
 
 [[noreturn]] inline void input_error(std::string message) {
   throw ExitError{exit_usage, std::move(message)};

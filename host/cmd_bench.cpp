@@ -121,11 +121,7 @@ std::vector<BenchSetting> settings_of(const BenchOptions& options) {
     std::string error;
     if (!sha256_file(modules[m], s.setting.module_sha256, error))
       input_error("--module " + shown_path(modules[m]) + ": " + error);
-    try {
-      s.module = load_module(modules[m]);
-    } catch (const ModuleLoadError& e) {
-      throw ExitError{e.out_of_memory ? exit_refused : exit_usage, e.what()};
-    }
+    s.module = load_module_or_exit(modules[m]);
     settings.push_back(std::move(s));
   }
   return settings;
@@ -326,23 +322,17 @@ void run_bench(const BenchOptions& options) {
   // system's log of the run keeps it.
   if (options.format == "table") write_stdout(summary);
   if (!options.summary.empty()) {
-    OutputFile out("--summary", options.summary);
-    out.write(summary);
-    out.commit();
+    write_output("--summary", options.summary, summary);
   } else if (options.format != "table") {
     std::fwrite(summary.data(), 1, summary.size(), stderr);
   }
   finish_stdout();
 
   if (!options.plot.empty()) {
-    OutputFile out("--plot", options.plot);
-    out.write(cactus_plot_svg(plan.batch, settings));
-    out.commit();
+    write_output("--plot", options.plot, cactus_plot_svg(plan.batch, settings));
   }
   if (!options.scatter.empty()) {
-    OutputFile out("--scatter", options.scatter);
-    out.write(scatter_plot_svg(plan.batch, settings, 0, 1));
-    out.commit();
+    write_output("--scatter", options.scatter, scatter_plot_svg(plan.batch, settings, 0, 1));
   }
   std::size_t finished = 0;
   for (const SettingRows& s : settings)

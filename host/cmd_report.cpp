@@ -147,14 +147,10 @@ int run_report(const ReportOptions& options) {
   finish_stdout();
 
   if (!options.plot.empty()) {
-    OutputFile out("--plot", options.plot);
-    out.write(cactus_plot_svg(merge.batch(), settings));
-    out.commit();
+    write_output("--plot", options.plot, cactus_plot_svg(merge.batch(), settings));
   }
   if (!options.scatter.empty()) {
-    OutputFile out("--scatter", options.scatter);
-    out.write(scatter_plot_svg(merge.batch(), settings, 0, 1));
-    out.commit();
+    write_output("--scatter", options.scatter, scatter_plot_svg(merge.batch(), settings, 0, 1));
   }
 
   bool missing = false;

@@ -1,6 +1,7 @@
 #include "host/expected_status.h"
 
 #include "host/line_reader.h"
+#include "host/report_text.h"
 #include "kel-challenges/src/satisfiability/text_forms/json_forms.h"
 #include "kel-core/include/kel/core/json.h"
 
@@ -172,7 +173,7 @@ bool ExpectedStatuses::add(std::map<std::string, Found>& table, const std::strin
 }
 
 bool ExpectedStatuses::read_file(const std::string& path, std::string& error) {
-  const std::string shown = satisfiability::forms::printable(path, 256);
+  const std::string shown = shown_path(path);
   std::FILE* in = std::fopen(path.c_str(), "rb");
   if (in == nullptr) {
     error = shown + ": cannot open: " + std::strerror(errno);

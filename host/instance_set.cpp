@@ -1,7 +1,7 @@
 #include "host/instance_set.h"
 
 #include "host/line_reader.h"
-#include "kel-challenges/src/satisfiability/text_forms/json_forms.h"
+#include "host/report_text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -18,10 +18,6 @@ namespace {
 
 constexpr std::size_t kMaxListLineBytes = 4096;
 
-bool ends_with(std::string_view text, std::string_view end) {
-  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
-}
-
 std::string joined(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
   return folder.back() == '/' ? folder + name : folder + "/" + name;
@@ -32,11 +28,6 @@ std::string folder_of(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return "";
   return path.substr(0, slash + 1);
-}
-
-// A path as an error names it: control bytes escaped, at most 256 bytes of it.
-std::string shown_path(std::string_view path) {
-  return satisfiability::forms::printable(path, 256);
 }
 
 using FileId = std::pair<dev_t, ino_t>;
@@ -162,13 +153,13 @@ private:
 
 bool is_instance_file_name(std::string_view name) {
   for (std::string_view compressed : {".gz", ".xz", ".bz2", ".zst"}) {
-    if (ends_with(name, compressed)) {
+    if (name.ends_with(compressed)) {
       name.remove_suffix(compressed.size());
       break;
     }
   }
   // A name that is only the suffix (".cnf") is a hidden file, passed over before this.
-  return ends_with(name, ".cnf") || ends_with(name, ".dimacs");
+  return name.ends_with(".cnf") || name.ends_with(".dimacs");
 }
 
 bool expand_instances(const std::vector<std::string>& arguments, std::vector<std::string>& paths,

@@ -143,8 +143,12 @@ void ModuleOption::add_to(CLI::App& command) {
 }
 
 std::unique_ptr<Module> ModuleOption::load() const {
+  return load_module_or_exit(path_.empty() ? default_module_path() : path_);
+}
+
+std::unique_ptr<Module> load_module_or_exit(const std::string& path) {
   try {
-    return load_module(path_.empty() ? default_module_path() : path_);
+    return load_module(path);
   } catch (const ModuleLoadError& e) {
     throw ExitError{e.out_of_memory ? exit_refused : exit_usage, e.what()};
   }

@@ -51,4 +51,7 @@ private:
   std::string path_;
 };
 
+// Loads the module at `path`, or ends with an ExitError naming it, as ModuleOption::load does.
+std::unique_ptr<Module> load_module_or_exit(const std::string& path);
+
 } // namespace kel::host

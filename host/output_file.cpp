@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace kel::host {
 
@@ -204,6 +205,12 @@ void OutputFile::discard() noexcept {
   if (!temp_.empty()) unlink(temp_.c_str());
   temp_.clear();
   removed_on_stop_.reset();
+}
+
+void write_output(std::string option, const std::string& path, std::string_view text) {
+  OutputFile out(std::move(option), path);
+  out.write(text);
+  out.commit();
 }
 
 } // namespace kel::host

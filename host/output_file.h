@@ -66,6 +66,9 @@ private:
   std::optional<RemovedOnStop> removed_on_stop_; // while temp_ exists
 };
 
+// Writes the whole of `text` to `path` through an OutputFile and commits it.
+void write_output(std::string option, const std::string& path, std::string_view text);
+
 // Checks, before the work whose result goes there, that `path` can be written as OutputFile
 // writes it (a file can be made beside it, an existing one is writable); when not, ends the
 // command as OutputFile would (status 4). A target written in place is not checked.

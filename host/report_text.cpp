@@ -1,5 +1,7 @@
 #include "host/report_text.h"
 
+#include "kel-challenges/src/satisfiability/text_forms/json_forms.h"
+
 #include <charconv>
 #include <cstdarg>
 #include <cstdio>
@@ -81,6 +83,10 @@ std::string grouped(std::int64_t value) {
     out += digits[i];
   }
   return value < 0 ? "-" + out : out;
+}
+
+std::string shown_path(std::string_view path) {
+  return satisfiability::forms::printable(path, 256);
 }
 
 } // namespace kel::host

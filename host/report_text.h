@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace kel::host {
 
@@ -19,5 +20,8 @@ std::string json_string(const std::string& text);
 std::string human_bytes(double bytes);
 // 12345678 -> "12,345,678".
 std::string grouped(std::int64_t value);
+
+// A path as an error names it: control bytes escaped, at most 256 bytes of it.
+std::string shown_path(std::string_view path);
 
 } // namespace kel::host

@@ -16,7 +16,6 @@
 #include <memory>
 #include <optional>
 #include <regex>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -89,21 +88,13 @@ private:
 };
 
 ChildRun Checker::in_child(const std::function<std::string(const Module&)>& body) const {
-  return run_in_child(
-      [&] {
-        std::string error;
-        std::unique_ptr<Module> module = Module::load(options_.path, error);
-        if (module == nullptr) throw std::runtime_error(error);
-        return body(*module);
-      },
-      options_.timeout_ms);
+  return run_in_child([&] { return body(*load_module(options_.path)); }, options_.timeout_ms);
 }
 
 std::optional<CallRecord> Checker::call(const CallSetup& setup, ChildRun& run) const {
   run = in_child([&](const Module& module) { return encode(probe_call(module, setup)); });
   CallRecord record;
-  if (run.timed_out || run.signal != 0 || run.status != 0 || !decode(run.report, record))
-    return std::nullopt;
+  if (!run.exited(0) || !decode(run.report, record)) return std::nullopt;
   return record;
 }
 
@@ -122,9 +113,7 @@ std::string Checker::why_no_record(const ChildRun& run) const {
     errors.pop_back();
   std::string last = errors.substr(errors.find_last_of('\n') + 1);
   // A child that could not load the module, or whose own work failed, said why in one line.
-  if (!run.timed_out && run.signal == 0 && run.status == kChildFailed &&
-      last.rfind("kel: ", 0) == 0)
-    return last.substr(5);
+  if (run.exited(kChildFailed) && last.rfind("kel: ", 0) == 0) return last.substr(5);
   return last.empty() ? ended(run) : ended(run) + ": " + last;
 }
 
@@ -146,7 +135,7 @@ Line Checker::load() {
            std::to_string(c.total_memory_usage) + " " + std::to_string(c.curr_memory_usage) + " " +
            std::to_string(c.max_memory_usage);
   });
-  if (run.timed_out || run.signal != 0 || run.status != 0) {
+  if (!run.exited(0)) {
     missing_ = run.status == kChildFailed
                    ? why_no_record(run)
                    : "module " + options_.path + " does not load: " + why_no_record(run);
@@ -167,7 +156,7 @@ Line Checker::help() {
     module.help();
     return std::string();
   });
-  if (run.timed_out || run.signal != 0 || run.status != 0) return fail(why_no_record(run));
+  if (!run.exited(0)) return fail(why_no_record(run));
   const std::string& out = run.output;
   if (out.empty() || out.back() != '\n' || std::count(out.begin(), out.end(), '\n') != 1)
     return fail("wrote " + shown(out) + ", not one line ending in a line feed");
@@ -180,7 +169,7 @@ Line Checker::solve() {
   const std::string what = std::to_string(early_.num_variables) + " variables, " +
                            std::to_string(early_.clauses.size()) + " clauses";
   if (!record) {
-    if (run.status == exit_exhausted && run.signal == 0 && !run.timed_out)
+    if (run.exited(exit_exhausted))
       return fail(what + ": the budget of " + std::to_string(options_.budget) +
                   " ran out (see --fuel)");
     return fail(what + ": " + why_no_record(run));
@@ -223,7 +212,7 @@ Line Checker::one_less() {
     return std::string("returned");
   });
   static const std::regex signature_line("\nRuntime signature: [0-9]+\n");
-  const bool exhausted = !run.timed_out && run.signal == 0 && run.status == exit_exhausted;
+  const bool exhausted = run.exited(exit_exhausted);
   if (!exhausted || !std::regex_match(run.output, signature_line))
     return fail("a budget of " + std::to_string(fuel_ - 1) + ": " +
                 (run.report == "returned" ? std::string("the call returned") : ended(run)) +
@@ -247,7 +236,7 @@ Line Checker::twice() {
     }
     return report + std::to_string(setup.start_signature);
   });
-  if (run.timed_out || run.signal != 0 || run.status != 0) return fail(why_no_record(run));
+  if (!run.exited(0)) return fail(why_no_record(run));
   long long first = 0, second = 0;
   unsigned long long signature = 0;
   if (std::sscanf(run.report.c_str(), "%lld %lld %llu", &first, &second, &signature) != 3)
@@ -321,8 +310,8 @@ Line Checker::refused_allocations() {
       probe_call(module, setup);
       return std::string("returned");
     });
-    const bool handled = !run.timed_out && run.signal == 0 && run.status == exit_refused &&
-                         run.errors.find("refused an allocation") != std::string::npos;
+    const bool handled =
+        run.exited(exit_refused) && run.errors.find("refused an allocation") != std::string::npos;
     if (!handled)
       return fail(
           "request " + std::to_string(n) + " of " + std::to_string(requests) + " refused: " +
@@ -373,7 +362,7 @@ Line Checker::unexpected_hyperparameters() {
     std::optional<CallRecord> record = call(setup, run);
     const std::string named = "the text " + shown(text);
     if (!record) {
-      if (run.status == exit_exhausted && run.signal == 0 && !run.timed_out) continue;
+      if (run.exited(exit_exhausted)) continue;
       return fail(named + ": " + why_no_record(run));
     }
     if (!record->delivery_problem.empty()) return fail(named + ": " + record->delivery_problem);

@@ -1,5 +1,7 @@
 #include "host/check_module/child_run.h"
 
+#include "host/child_pool.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -16,16 +18,6 @@
 namespace kel::host::check {
 namespace {
 
-void write_all(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) _exit(125);
-    done += static_cast<std::size_t>(n);
-  }
-}
-
 [[noreturn]] void run_child(const std::function<std::string()>& body, int out, int err, int report,
                             pid_t parent) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -41,7 +33,7 @@ void write_all(int fd, const std::string& text) {
     _exit(kChildFailed);
   }
   std::fflush(nullptr);
-  write_all(report, result);
+  if (!write_all(report, result.data(), result.size())) _exit(125);
   _exit(0);
 }
 

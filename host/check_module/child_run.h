@@ -15,6 +15,9 @@ struct ChildRun {
   std::string output;     // everything the child wrote to standard output
   std::string errors;     // ... and to standard error
   std::string report;     // what `body` returned, when it returned
+
+  // The child ended by itself with status `code` (not killed, not timed out).
+  bool exited(int code) const { return !timed_out && signal == 0 && status == code; }
 };
 
 // The status of a child whose `body` threw: the exception's message is then its last line on

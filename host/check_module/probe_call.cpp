@@ -3,7 +3,6 @@
 #include "host/lib/host_allocator.h"
 #include "kel-challenges/src/satisfiability/assignment_check.h"
 
-#include <cstring>
 #include <map>
 #include <sstream>
 
@@ -69,16 +68,7 @@ CallRecord probe_call(const Module& module, const CallSetup& setup) {
   module.reset_memory_counters();
   reset_allocator_tally();
   kel_hyperparameters text{KEL_HYPERPARAMETERS_ABSENT, nullptr, 0};
-  if (setup.text) {
-    text.capacity = setup.text_capacity;
-    text.len = setup.text->size();
-    text.ptr = reinterpret_cast<std::uint8_t*>(std::uintptr_t{1});
-    if (text.capacity != 0) {
-      text.ptr = static_cast<std::uint8_t*>(__kel_alloc(text.capacity, 1));
-      if (text.ptr == nullptr) __kel_alloc_error(text.capacity, 1);
-      std::memcpy(text.ptr, setup.text->data(), setup.text->size());
-    }
-  }
+  if (setup.text) text = hyperparameters_record(*setup.text, setup.text_capacity);
   refuse_request_number(setup.refused_request);
   Watch watch{&module, setup.challenge, &record, 0};
   module.set_fuel(setup.budget);
@@ -91,13 +81,7 @@ CallRecord probe_call(const Module& module, const CallSetup& setup) {
   record.curr_after = after.curr_memory_usage;
   record.max_after = after.max_memory_usage;
   watch.sample_total();
-  if (error != nullptr) {
-    const char* ptr = nullptr;
-    std::size_t len = 0;
-    error->vtable->message(error, &ptr, &len);
-    record.error = std::string(ptr, len);
-    error->vtable->release(error);
-  }
+  record.error = take_error_message(error);
   const Counters released = module.counters();
   record.total_released = released.total_memory_usage;
   record.curr_released = released.curr_memory_usage;

@@ -121,6 +121,26 @@ constexpr kel_callable_vtable kCollectorTable{{nullptr, nullptr, nullptr, nullpt
 
 } // namespace
 
+kel_hyperparameters hyperparameters_record(const std::string& text, std::uint64_t capacity) {
+  kel_hyperparameters record{capacity, reinterpret_cast<std::uint8_t*>(1), text.size()};
+  if (capacity != 0) {
+    record.ptr = static_cast<std::uint8_t*>(__kel_alloc(capacity, 1));
+    if (record.ptr == nullptr) __kel_alloc_error(capacity, 1);
+    std::memcpy(record.ptr, text.data(), text.size());
+  }
+  return record;
+}
+
+std::optional<std::string> take_error_message(kel_error* error) {
+  if (error == nullptr) return std::nullopt;
+  const char* ptr = nullptr;
+  std::size_t len = 0;
+  error->vtable->message(error, &ptr, &len);
+  std::string message(ptr, len);
+  error->vtable->release(error);
+  return message;
+}
+
 CallOutcome call_module(const Module& module, const kel_challenge& challenge,
                         const std::optional<std::string>& hyperparameters, std::int64_t budget) {
   CallOutcome outcome;
@@ -128,17 +148,7 @@ CallOutcome call_module(const Module& module, const kel_challenge& challenge,
   reset_allocator_tally();
 
   kel_hyperparameters record{KEL_HYPERPARAMETERS_ABSENT, nullptr, 0};
-  if (hyperparameters) {
-    const std::string& text = *hyperparameters;
-    record.capacity = text.size();
-    record.len = text.size();
-    record.ptr = reinterpret_cast<std::uint8_t*>(alignof(std::uint8_t));
-    if (!text.empty()) {
-      record.ptr = static_cast<std::uint8_t*>(__kel_alloc(text.size(), 1));
-      if (record.ptr == nullptr) __kel_alloc_error(text.size(), 1);
-      std::memcpy(record.ptr, text.data(), text.size());
-    }
-  }
+  if (hyperparameters) record = hyperparameters_record(*hyperparameters, hyperparameters->size());
 
   Collector collector{&outcome};
   module.set_fuel(budget);
@@ -148,13 +158,7 @@ CallOutcome call_module(const Module& module, const kel_challenge& challenge,
   outcome.after = module.counters();
   outcome.seconds = std::chrono::duration<double>(stop - start).count();
 
-  if (error != nullptr) {
-    const char* ptr = nullptr;
-    std::size_t len = 0;
-    error->vtable->message(error, &ptr, &len);
-    outcome.error = std::string(ptr, len);
-    error->vtable->release(error);
-  }
+  outcome.error = take_error_message(error);
   AllocatorTally tally = allocator_tally();
   outcome.host_allocated_bytes = tally.allocated_bytes;
   outcome.host_outstanding_bytes = tally.outstanding_bytes;

@@ -83,6 +83,14 @@ struct CallOutcome {
 // The default module: libvelunder.so in the lib/ folder beside the running executable's bin/.
 std::string default_module_path();
 
+// The record of a hyperparameters text as a call hands it over: the text copied into a block of
+// `capacity` bytes (at least its size) from the host allocator, which the module releases; for
+// a capacity of 0 no block, and the dangling pointer 1.
+kel_hyperparameters hyperparameters_record(const std::string& text, std::uint64_t capacity);
+
+// The message of the error value a call returned, which is then released; nothing for none.
+std::optional<std::string> take_error_message(kel_error* error);
+
 // Makes one call. The budget is written into __fuel_remaining first; the signature and memory
 // counters are left as they stand. `hyperparameters` absent means no text.
 CallOutcome call_module(const Module& module, const kel_challenge& challenge,
