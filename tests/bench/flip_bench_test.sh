@@ -9,8 +9,12 @@ dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+# shellcheck source=tests/bench/bad_arguments.sh
+source "$(dirname "$0")/bad_arguments.sh"
+# The runs compare with probSAT only where a test asks for it.
+unset PROBSAT
 
-bad_arguments=(
+bad_cases=(
   "--bogus"
   "--variables"
   "--variables 10,,20"
@@ -24,16 +28,9 @@ bad_arguments=(
   "--callgrind-flips 200,100"
   "--probsat $dir/nothing-here"
 )
-for arguments in "${bad_arguments[@]}"; do
-  # shellcheck disable=SC2086 # each case is a list of words
-  env -u PROBSAT "$bench" $arguments > "$dir/out" 2> "$dir/err"
-  status=$?
-  [ $status -eq 2 ] || fail "$arguments: status $status"
-  [ "$(wc -l < "$dir/err")" -eq 1 ] || fail "$arguments: not one line: $(cat "$dir/err")"
-  [ -s "$dir/out" ] && fail "$arguments: printed $(cat "$dir/out")"
-done
+bad_arguments "$bench" "${bad_cases[@]}"
 
-env -u PROBSAT "$bench" --variables 300,200 --flips 3000 --rounds 1 --no-callgrind \
+"$bench" --variables 300,200 --flips 3000 --rounds 1 --no-callgrind \
   > "$dir/alone" 2>&1 || fail "run without probSAT: $(cat "$dir/alone")"
 [ "$(grep -c 'target at most 1.000: skipped' "$dir/alone")" -eq 2 ] ||
   fail "without probSAT: $(cat "$dir/alone")"

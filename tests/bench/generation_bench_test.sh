@@ -11,19 +11,8 @@ dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-bad_arguments() {
-  local bench=$1
-  shift
-  for arguments in "$@"; do
-    # shellcheck disable=SC2086 # each case is a list of words
-    "$bench" $arguments > "$dir/out" 2> "$dir/err"
-    status=$?
-    [ $status -eq 2 ] || fail "$(basename "$bench") $arguments: status $status"
-    [ "$(wc -l < "$dir/err")" -eq 1 ] || fail "$(basename "$bench") $arguments: not one line: $(cat "$dir/err")"
-    [ -s "$dir/out" ] && fail "$(basename "$bench") $arguments: printed $(cat "$dir/out")"
-  done
-}
+# shellcheck source=tests/bench/bad_arguments.sh
+source "$(dirname "$0")/bad_arguments.sh"
 bad_arguments "$generation" "--bogus" "--variables" "--variables 1x" "--variables -5" \
   "--ratio 4294967296" "--repeats 0" "--repeats 1001" "--format xml" "4267"
 bad_arguments "$output" "--bogus" "--kel" "--variables x" "--rounds 0" "--rounds 101" \

@@ -10,8 +10,10 @@ dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+# shellcheck source=tests/bench/bad_arguments.sh
+source "$(dirname "$0")/bad_arguments.sh"
 
-bad_arguments=(
+bad_cases=(
   "--bogus"
   "--variables"
   "--variables 10,,20"
@@ -32,14 +34,7 @@ bad_arguments=(
   "--memory-limit -1"
   "--format xml"
 )
-for arguments in "${bad_arguments[@]}"; do
-  # shellcheck disable=SC2086 # each case is a list of words
-  "$bench" $arguments > "$dir/out" 2> "$dir/err"
-  status=$?
-  [ $status -eq 2 ] || fail "$arguments: status $status"
-  [ "$(wc -l < "$dir/err")" -eq 1 ] || fail "$arguments: not one line: $(cat "$dir/err")"
-  [ -s "$dir/out" ] && fail "$arguments: printed $(cat "$dir/out")"
-done
+bad_arguments "$bench" "${bad_cases[@]}"
 
 # 1000 variables at ratio 5000 restart after 35000 steps; the second size ends before it.
 seed=0c00000000000000000000000000000000000000000000000000000000000000

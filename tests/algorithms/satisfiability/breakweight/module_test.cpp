@@ -6,6 +6,7 @@
 #include "kel-challenges/src/satisfiability/assignment_check.h"
 #include "kel-challenges/src/satisfiability/challenge.h"
 #include "kel-challenges/src/satisfiability/text_forms/text_forms.h"
+#include "tests/host/kel_process.h"
 #include "tests/metered-module/metering_support.h"
 
 #include "tests/support/child_process.h"
@@ -154,16 +155,10 @@ TEST(BreakweightModule, BudgetOfTheCallsChargeLeavesZeroAndOneLessEndsTheProcess
 // the signature and the solution text.
 std::string solve_in_a_fresh_process(const std::string& seed, const std::string& track,
                                      const char* text) {
-  const std::string command = std::string(KEL_BINARY) + " solve --module " +
-                              KEL_BREAKWEIGHT_MODULE + " --seed " + seed + " --track " + track +
-                              " --hyperparameters '" + text + "' --format json";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return "popen failed";
-  std::string output;
-  char buffer[4096];
-  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-    output += buffer;
-  pclose(pipe);
+  const std::string output =
+      kel::test::run_kel({"solve", "--module", KEL_BREAKWEIGHT_MODULE, "--seed", seed, "--track",
+                          track, "--hyperparameters", text, "--format", "json"})
+          .out;
   std::string figures;
   for (const char* field : {"\"fuel_used\":", "\"runtime_signature\":", "\"solution_text\":"}) {
     const std::size_t at = output.find(field);

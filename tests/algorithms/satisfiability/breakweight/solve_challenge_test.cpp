@@ -1,6 +1,7 @@
 #include "host/lib/host_allocator.h"
 #include "kel-algorithms/src/satisfiability/breakweight/mod.h"
 #include "tests/algorithms/satisfiability/velunder/solver_test_support.h"
+#include "tests/support/error_value.h"
 
 #include <gtest/gtest.h>
 
@@ -42,13 +43,7 @@ Solved solve(const Challenge& c, const char* text = nullptr, bool refuse_each = 
   const std::int64_t outstanding = host::allocator_tally().outstanding_bytes;
   kel_error* error = breakweight::solve_challenge(
       c, module::SaveSolution{&s.deliveries, &kSaveTable}, text != nullptr ? &map : nullptr);
-  if (error != nullptr) {
-    const char* ptr = nullptr;
-    std::size_t len = 0;
-    error->vtable->message(error, &ptr, &len);
-    s.error = std::string(ptr, len);
-    error->vtable->release(error);
-  }
+  if (error != nullptr) s.error = test::take_error(error);
   EXPECT_EQ(host::allocator_tally().outstanding_bytes, outstanding);
   return s;
 }
