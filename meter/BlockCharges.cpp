@@ -10,10 +10,6 @@ using namespace llvm;
 namespace kel::meter {
 namespace {
 
-StringRef name_of(std::string_view name) {
-  return {name.data(), name.size()};
-}
-
 // Instructions that cost nothing: they produce no machine code of their own.
 bool is_free(const Instruction& inst) {
   if (isa<PHINode>(inst) || isa<DbgInfoIntrinsic>(inst)) return true;
@@ -73,7 +69,7 @@ bool should_meter(const Function& f) {
   if (f.isDeclaration() || f.hasAvailableExternallyLinkage()) return false;
   if (f.hasFnAttribute(kMeteredAttribute)) return false;
   for (std::string_view routine : kel::abi::kRoutines)
-    if (f.getName() == name_of(routine)) return false;
+    if (f.getName() == StringRef(routine)) return false;
   if (f.hasFnAttribute(Attribute::Naked)) return false;
   return true;
 }

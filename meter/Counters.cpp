@@ -3,6 +3,7 @@
 #include "meter/ChargePlacement.h"
 
 #include "llvm/ADT/PostOrderIterator.h"
+#include "llvm/Analysis/CFG.h"
 #include "llvm/IR/CFG.h"
 #include "llvm/IR/IRBuilder.h"
 #include "llvm/IR/Operator.h"
@@ -199,14 +200,6 @@ bool plain_branch(const BasicBlock* b) {
   return branch && (!branch->isConditional() || branch->getSuccessor(0) != branch->getSuccessor(1));
 }
 
-unsigned successor_index(const BasicBlock* from, const BasicBlock* to) {
-  const Instruction* end = from->getTerminator();
-  unsigned s = 0;
-  while (end->getSuccessor(s) != to)
-    ++s;
-  return s;
-}
-
 // The plan of `loop`, or none when it cannot be counted.
 std::optional<LoopPlan> plan_loop(Loop* loop, ArrayRef<ChargePoint> points,
                                   const DenseMap<const BasicBlock*, unsigned>& index,
@@ -237,7 +230,7 @@ std::optional<LoopPlan> plan_loop(Loop* loop, ArrayRef<ChargePoint> points,
   LoopPlan plan{loop, iv, 0, 0, {}, 0, 0, {}};
   plan.passes = frequencies.block(header);
   for (BasicBlock* pred : entering)
-    plan.entries += frequencies.edge(pred, successor_index(pred, header));
+    plan.entries += frequencies.edge(pred, GetSuccessorNumber(pred, header));
   for (BasicBlock* block : loop->blocks()) {
     auto own = index.find(block);
     if (own == index.end() || analyses.loops().getLoopFor(block) != loop) continue;
@@ -307,7 +300,8 @@ Value* widened(IRBuilder<>& b, Value* v, Widen how) {
 Instruction* update_place(const EdgeChange& change, FunctionAnalyses& analyses) {
   if (change.from->getTerminator()->getNumSuccessors() == 1) return change.from->getTerminator();
   if (change.to->getSinglePredecessor() == change.from) return &*change.to->getFirstInsertionPt();
-  return analyses.split_edge(change.from->getTerminator(), successor_index(change.from, change.to))
+  return analyses
+      .split_edge(change.from->getTerminator(), GetSuccessorNumber(change.from, change.to))
       ->getTerminator();
 }
 

@@ -41,10 +41,6 @@ using namespace kel::meter;
 
 namespace {
 
-StringRef name_of(std::string_view name) {
-  return {name.data(), name.size()};
-}
-
 // A warning of the pass (clang: -Wbackend-plugin, an error under -Werror).
 class MeterWarning : public DiagnosticInfo {
 public:
@@ -98,14 +94,14 @@ Runtime runtime_of(Module& m) {
   LLVMContext& context = m.getContext();
   Type* i64 = Type::getInt64Ty(context);
   FunctionCallee commit =
-      m.getOrInsertFunction(name_of(kel::abi::kCommit), Type::getVoidTy(context), i64, i64);
+      m.getOrInsertFunction(kel::abi::kCommit, Type::getVoidTy(context), i64, i64);
   if (auto* callee = dyn_cast<Function>(commit.getCallee()); callee && callee->isDeclaration()) {
     callee->setVisibility(GlobalValue::HiddenVisibility);
     callee->setDSOLocal(true);
     callee->addFnAttr(Attribute::NoUnwind);
   }
-  return {thread_counter(m, name_of(kel::abi::kFuelUsed)),
-          thread_counter(m, name_of(kel::abi::kSignatureUsed)), commit};
+  return {thread_counter(m, kel::abi::kFuelUsed), thread_counter(m, kel::abi::kSignatureUsed),
+          commit};
 }
 
 const CallInst* find_musttail(const Function& f) {
