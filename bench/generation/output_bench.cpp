@@ -92,11 +92,9 @@ double time_copy(const std::string& from, const std::string& to, std::vector<cha
 
 // The kel binary beside this program (both live in the build's bin/).
 std::string default_kel() {
-  std::vector<char> self(4096);
-  const ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size() - 1);
-  if (n <= 0) return "kel";
-  std::string path(self.data(), static_cast<std::size_t>(n));
-  return path.substr(0, path.rfind('/') + 1) + "kel";
+  const std::string self = kel::bench::self_path();
+  if (self.empty()) return "kel";
+  return self.substr(0, self.rfind('/') + 1) + "kel";
 }
 
 int usage(const char* program) {
